@@ -1,0 +1,9 @@
+# Warning flags for the project's own targets. OVELIN_WERROR turns them into
+# errors, as CI builds do.
+function(ovelin_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow
+    -Wnon-virtual-dtor -Wcast-align -Wunused -Woverloaded-virtual)
+  if(OVELIN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()

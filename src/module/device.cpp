@@ -1,0 +1,52 @@
+// Device lifetime: opening the bus node and closing it again.
+#include "ovelin_tessaly.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace Ovelin {
+
+namespace {
+constexpr uint16_t kModuleAddress = 0x0C;
+}  // namespace
+
+Device::Device() : rw_state{0, 0, 0, 0} {}
+
+Device::~Device() {
+    if (rw_state.bus_handle != 0) {
+        close(rw_state.bus_handle);
+    }
+}
+
+int Device::init(int bus) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/dev/i2c-%d", bus);
+    int fd = open(path, O_RDWR);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            std::printf("[%s] File does not exist.\n", "init");
+        } else if (errno == EACCES) {
+            std::printf("[%s] Permission denied.\n", "init");
+        }
+        return 0;
+    }
+    if (fd == 0) {
+        // A bus_handle of 0 means "closed", yet a process without standard
+        // input gets descriptor 0 from open. Move it out of the way so that
+        // the bus works and is closed on destruction.
+        const int moved = fcntl(fd, F_DUPFD, 3);
+        close(fd);
+        if (moved < 0) {
+            return 0;
+        }
+        fd = moved;
+    }
+    rw_state.bus_handle = fd;
+    rw_state.chip_addr = kModuleAddress;
+    return 1;
+}
+
+}  // namespace Ovelin
