@@ -4,8 +4,6 @@
 
 #include <boost/property_tree/ptree.hpp>
 
-std::string json_template;
-
 void resampleTable(boost::property_tree::ptree&, int, int, const double*, int, int) {
     throw std::logic_error("resampleTable: not built yet");
 }

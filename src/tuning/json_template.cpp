@@ -1,0 +1,3 @@
+#include "ovelin_tessaly.hpp"
+
+std::string json_template;
