@@ -1,13 +1,31 @@
 #!/bin/sh
-# Runs an armhf program on the build host under qemu-user: qemu-arm [-E ...] PROGRAM ARGS...
-# qemu-arm itself is a host program, so a preload meant for the emulated
-# program (the module emulator) is passed to it with -E instead of reaching
-# the host's dynamic loader.
+# Runs an armhf program on the build host under qemu-user:
+#   qemu-armhf.sh [--exec-shim LIBRARY] [QEMU_OPTION...] PROGRAM ARGS...
+#
+# qemu-arm is itself a host program, so a preload meant for the emulated
+# program (the module emulator) reaches it with -E instead of the host's
+# loader. LIBRARY, when it exists, is preloaded too: it runs the ARM programs
+# that the emulated program executes through this script in turn, since the
+# host cannot start them by itself (tests/platform/qemu_exec_shim.cpp).
 set -eu
 root=${OVELIN_ARMHF_ROOT:-/usr/arm-linux-gnueabihf}
-if [ -n "${LD_PRELOAD:-}" ]; then
-  preload=$LD_PRELOAD
-  unset LD_PRELOAD
+shim=
+if [ "${1:-}" = --exec-shim ]; then
+  shim=$2
+  shift 2
+fi
+preload=${OVELIN_QEMU_PRELOAD:-${LD_PRELOAD:-}}
+unset OVELIN_QEMU_PRELOAD LD_PRELOAD
+if [ -n "$shim" ] && [ -f "$shim" ]; then
+  OVELIN_QEMU_WRAPPER="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
+  OVELIN_QEMU_EXEC_SHIM=$shim
+  export OVELIN_QEMU_WRAPPER OVELIN_QEMU_EXEC_SHIM
+  case ":$preload:" in
+    *":$shim:"*) ;;
+    *) preload="$shim${preload:+:$preload}" ;;
+  esac
+fi
+if [ -n "$preload" ]; then
   exec qemu-arm -L "$root" -cpu cortex-a7 -E "LD_PRELOAD=$preload" "$@"
 fi
 exec qemu-arm -L "$root" -cpu cortex-a7 "$@"

@@ -28,6 +28,9 @@ set(OVELIN_ARMV6 ON CACHE BOOL "Compile the library's own code for ARMv6 with VF
 # qemu-arm finds the armhf loader and libraries under the cross root, then in
 # the multiarch directories. A Cortex-A7 runs ARMv7 test programs and the
 # ARMv6 library alike. The wrapper hands LD_PRELOAD to the emulated program
-# rather than to qemu itself.
+# rather than to qemu itself, and preloads the exec shim that the tests build
+# (tests/platform), so that emulated programs can start ARM programs too.
 get_filename_component(_ovelin_qemu "${CMAKE_CURRENT_LIST_DIR}/qemu-armhf.sh" ABSOLUTE)
-set(CMAKE_CROSSCOMPILING_EMULATOR "${_ovelin_qemu}" CACHE FILEPATH "Runs armhf programs on the build host")
+set(CMAKE_CROSSCOMPILING_EMULATOR
+  "${_ovelin_qemu};--exec-shim;${CMAKE_BINARY_DIR}/tests/platform/libovelin_qemu_exec.so"
+  CACHE STRING "Runs armhf programs on the build host")
