@@ -25,8 +25,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # armhf userland); see src/CMakeLists.txt.
 set(OVELIN_ARMV6 ON CACHE BOOL "Compile the library's own code for ARMv6 with VFPv2")
 
-# qemu-arm finds the armhf loader and libraries under the cross root, then in
-# the multiarch directories. A Cortex-A7 runs ARMv7 test programs and the
+# qemu-arm runs them with the armhf loader and libraries of the multiarch
+# packages (see the wrapper). A Cortex-A7 runs ARMv7 test programs and the
 # ARMv6 library alike. The wrapper hands LD_PRELOAD to the emulated program
 # rather than to qemu itself, and preloads the exec shim that the tests build
 # (tests/platform), so that emulated programs can start ARM programs too.

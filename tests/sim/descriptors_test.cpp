@@ -91,7 +91,7 @@ TEST(Nodes, OtherPathsAndDescriptorsPassToLibc) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::write(fd, "abc", 3), 3);
     EXPECT_EQ(raw::select(fd), -1);
-    EXPECT_EQ(errno, ENOTTY);
+    EXPECT_EQ(errno, raw::systemNotABusError());
     EXPECT_EQ(::close(fd), 0);
     EXPECT_TRUE(bed.transcript().empty());
     EXPECT_EQ(bed.openDescriptors(), 0u);
@@ -108,7 +108,7 @@ TEST(Nodes, DestroyingTheTestbedForgetsItsDescriptors) {
     ovelin_sim::Testbed next;
     next.module(1);
     EXPECT_EQ(raw::select(fd), -1);  // now the real descriptor beneath
-    EXPECT_EQ(errno, ENOTTY);
+    EXPECT_EQ(errno, raw::systemNotABusError());
     EXPECT_EQ(::close(fd), 0);
     EXPECT_TRUE(next.transcript().empty());
 }
@@ -174,7 +174,7 @@ TEST(Descriptors, Dup2OntoAnEmulatedDescriptorEndsIt) {
     ASSERT_EQ(::dup2(null, fd), fd);
     EXPECT_EQ(bed.openDescriptors(), 0u);
     EXPECT_EQ(raw::select(fd), -1);
-    EXPECT_EQ(errno, ENOTTY);
+    EXPECT_EQ(errno, raw::systemNotABusError());
     EXPECT_EQ(ovelin_sim::describe(bed.transcript().back()), "close 1 fd " + std::to_string(fd));
     ::close(fd);
     ::close(null);
