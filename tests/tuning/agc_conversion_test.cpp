@@ -93,8 +93,8 @@ TEST(AgcConversion, EveryAgcEntryIsConverted) {
     ptree expected = parse(block);
     replaceModes(expected, templateModes());
     EXPECT_EQ(entryBlock(output, "rpi.agc", 0), expected);
-    EXPECT_EQ(entryBlock(output, "rpi.agc", 1).front().second.front().second.front().second,
-              templateModes());
+    const ptree& channels = entryBlock(output, "rpi.agc", 1).get_child("channels");
+    EXPECT_EQ(channels.front().second.get_child("metering_modes"), templateModes());
     EXPECT_EQ(entryBlock(output, "rpi.agc", 2), expected);
 }
 

@@ -28,6 +28,13 @@ std::vector<double> grid16x12(double (*value)(int row, int col)) {
     return grid;
 }
 
+// The texts of a 16 x 12 grid resampled to 32 x 32 on a fresh tree.
+std::vector<std::string> resampled(const std::vector<double>& grid) {
+    ptree out;
+    resampleTable(out, 32, 32, grid.data(), 16, 12);
+    return texts(out);
+}
+
 std::vector<double> reciprocalGrid() {
     return grid16x12([](int r, int c) { return 1.0 / (r * 16 + c + 3); });
 }
@@ -37,9 +44,7 @@ TEST(ResampleTable, ColumnPositionsAreRunningSumsFromTheEdge) {
     // in row 0 (where both neighbour rows are input row 0), clamped to 0 and
     // 15 in the edge columns only.
     const std::vector<double> grid = grid16x12([](int, int c) { return double(c); });
-    ptree out;
-    resampleTable(out, 32, 32, grid.data(), 16, 12);
-    const std::vector<std::string> values = texts(out);
+    const std::vector<std::string> values = resampled(grid);
     ASSERT_EQ(values.size(), 1024u);
     const std::vector<std::string> row0 = {
         "0", "0.016129032258064502", "0.532258064516129", "1.0483870967741935",
@@ -60,9 +65,7 @@ TEST(ResampleTable, ColumnPositionsAreRunningSumsFromTheEdge) {
 TEST(ResampleTable, RowPositionsAreRunningSumsFromTheEdge) {
     // Rows 0 and 1 take input row 0 only, rows 30 and 31 input row 11 only.
     const std::vector<double> grid = grid16x12([](int r, int) { return double(r); });
-    ptree out;
-    resampleTable(out, 32, 32, grid.data(), 16, 12);
-    const std::vector<std::string> values = texts(out);
+    const std::vector<std::string> values = resampled(grid);
     const std::vector<std::string> column0 = {
         "0", "0", "0.27419354838709675", "0.66129032258064513", "1.0483870967741935",
         "1.435483870967742", "1.8225806451612905", "2.209677419354839", "2.5967741935483875",
@@ -81,9 +84,7 @@ TEST(ResampleTable, RowPositionsAreRunningSumsFromTheEdge) {
 
 TEST(ResampleTable, EveryProductAndSumIsRoundedOnItsOwn) {
     const std::vector<double> grid = reciprocalGrid();
-    ptree out;
-    resampleTable(out, 32, 32, grid.data(), 16, 12);
-    const std::vector<std::string> values = texts(out);
+    const std::vector<std::string> values = resampled(grid);
     ASSERT_EQ(values.size(), 1024u);
     EXPECT_EQ(values[0], "0.33333333333333331");  // input element 0 exactly
     EXPECT_EQ(values[1], "0.33198924731182794");
@@ -151,8 +152,6 @@ TEST(ResampleTable, TextIsWhatAClassicStreamWritesAtPrecision17) {
 
 TEST(ResampleTable, AppendsAfterExistingChildren) {
     const std::vector<double> grid = reciprocalGrid();
-    ptree single;
-    resampleTable(single, 32, 32, grid.data(), 16, 12);
     ptree out;
     out.push_back(ptree::value_type("kept", ptree("x")));
     resampleTable(out, 32, 32, grid.data(), 16, 12);
@@ -161,8 +160,8 @@ TEST(ResampleTable, AppendsAfterExistingChildren) {
     EXPECT_EQ(out.front().first, "kept");
     std::vector<std::string> values = texts(out);
     values.erase(values.begin());
-    std::vector<std::string> twice = texts(single);
-    const std::vector<std::string> once = twice;
+    const std::vector<std::string> once = resampled(grid);
+    std::vector<std::string> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(values, twice);
 }
@@ -199,10 +198,8 @@ TEST(ResampleTable, WiderThanSixtyFourColumns) {
 }
 
 TEST(ResampleTable, ConstantGridStaysConstant) {
-    const std::vector<double> grid(192, 0.7);
-    ptree out;
-    resampleTable(out, 32, 32, grid.data(), 16, 12);
-    EXPECT_EQ(texts(out), std::vector<std::string>(1024, "0.69999999999999996"));
+    EXPECT_EQ(resampled(std::vector<double>(192, 0.7)),
+              std::vector<std::string>(1024, "0.69999999999999996"));
 }
 
 TEST(ResampleTable, RefusesAnInputGridThatCannotBeRead) {
