@@ -32,5 +32,4 @@ set(OVELIN_ARMV6 ON CACHE BOOL "Compile the library's own code for ARMv6 with VF
 # (tests/platform), so that emulated programs can start ARM programs too.
 get_filename_component(_ovelin_qemu "${CMAKE_CURRENT_LIST_DIR}/qemu-armhf.sh" ABSOLUTE)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-  "${_ovelin_qemu};--exec-shim;${CMAKE_BINARY_DIR}/tests/platform/libovelin_qemu_exec.so"
-  CACHE STRING "Runs armhf programs on the build host")
+  "${_ovelin_qemu};--exec-shim;${CMAKE_BINARY_DIR}/tests/platform/libovelin_qemu_exec.so")

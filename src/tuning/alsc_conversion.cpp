@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kVc4Width = 16;
 constexpr int kVc4Height = 12;
-constexpr std::size_t kVc4Values = kVc4Width * kVc4Height;
+constexpr std::size_t kVc4Values = std::size_t{kVc4Width} * kVc4Height;
 constexpr int kPispWidth = 32;
 constexpr int kPispHeight = 32;
 

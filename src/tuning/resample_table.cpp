@@ -54,7 +54,7 @@ void resampleTable(boost::property_tree::ptree& out, int outW, int outH, const d
     std::unique_ptr<Neighbours[]> heapColumns;
     Neighbours* columns = stackColumns.data();
     if (outW > kStackColumns) {
-        heapColumns.reset(new Neighbours[static_cast<std::size_t>(outW)]);
+        heapColumns = std::make_unique<Neighbours[]>(static_cast<std::size_t>(outW));
         columns = heapColumns.get();
     }
 
