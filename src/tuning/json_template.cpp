@@ -1,3 +1,0 @@
-#include "ovelin_tessaly.hpp"
-
-std::string json_template;
