@@ -179,7 +179,8 @@ int runWrite(const Invocation& invocation) {
     say("about to store " + shownName + " on the module at 0x0c on " + describeTarget(target));
     sayHints({"text:       " + std::to_string(text.size()) + " bytes, " + kind,
               "compressed: " + std::to_string(blob.size()) + " bytes, sent in " + std::to_string(frames) +
-                  " frames of 16 bytes and a last one of " + std::to_string(blob.size() % kFrameBytes),
+                  " frames of 16 bytes and a last frame of " + std::to_string(blob.size() % kFrameBytes) +
+                  (blob.size() % kFrameBytes == 1 ? " byte" : " bytes"),
               "duration:   about " + seconds(sending) + " to send, then " + seconds(kPollPause) + " to " +
                   seconds(2 * kPollPause) + " until the module's verdict",
               "This replaces the tuning file that the module stores now."});
@@ -202,7 +203,7 @@ int runWrite(const Invocation& invocation) {
     }
     if (result != 0) {
         throw Failure("storing " + shownName + " failed: " + monitor.failedStep(),
-                      {"what the module stores now is unknown; 'tessaly read' shows it"});
+                      {"the module may still hold its previous tuning file; 'tessaly read' shows what it stores"});
     }
     say("the module stored " + shownName + " (" + std::to_string(blob.size()) + " bytes compressed)");
     return 0;

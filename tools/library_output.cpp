@@ -77,15 +77,17 @@ void LibraryOutput::forward(int readEnd) {
         while ((end = pending.find('\n')) != std::string::npos) {
             std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
-            if (echo_) {
-                status_.printLine(line);
+            // The observer first, so that the progress line drawn again
+            // below the printed line shows the stage that it announces.
+            if (observer_) {
+                observer_(line);
             }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 lines_.push_back(line);
             }
-            if (observer_) {
-                observer_(line);
+            if (echo_) {
+                status_.printLine(line);
             }
         }
     }
