@@ -84,7 +84,7 @@ int dispatch(int argc, char** argv) {
         throw UsageError("", "no command given");
     }
     const std::string first = argv[1];
-    if (first == "-h" || first == "--help") {
+    if (first == "-h" || first == "--help" || (first == "help" && argc == 2)) {
         printOverview();
         return kExitOk;
     }

@@ -4,8 +4,9 @@
 # tool on its emulated module, and builds the Debian packages.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
-# dpkg-shlibdeps, which the Debian packages' dependencies come from.
-ensure_packages dpkg-dev
+# CPack's Debian generator finds the programs with file and takes their
+# dependencies from dpkg-shlibdeps.
+ensure_packages dpkg-dev file
 
 dir="$OVELIN_ROOT/build/ci-native"
 configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVELIN_WERROR=ON

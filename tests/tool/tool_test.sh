@@ -86,9 +86,11 @@ printf 'not json {\n' >"$work/broken.json"
 printf '{\n  "a": 1,\n  "b": [1, 2,, 3]\n}\n' >"$work/broken-line3.json"
 
 group_usage() {
-  case_begin "overview help"
-  run -- --help
-  status_is 0; out_has "Usage: tessaly COMMAND"; out_has "Exit status:"; out_has "2  the command line is wrong"; err_empty
+  for words in --help -h help; do
+    case_begin "overview help: $words"
+    run -- $words
+    status_is 0; out_has "Usage: tessaly COMMAND"; out_has "Exit status:"; out_has "2  the command line is wrong"; err_empty
+  done
 
   for command in probe read write convert template; do
     case_begin "$command --help"
@@ -414,11 +416,11 @@ group_simulate() {
   status_is 1; err_has "the module emulator named by TESSALY_SIM_LIBRARY does not exist: $work/none.so"
 
   case_begin "progress on a terminal"
-  if script -qec true /dev/null >/dev/null 2>&1; then
-    script -qec "'$TESSALY' write --sim-fast --sim-state '$state' --yes '$vc4'" /dev/null >"$work/err" 2>&1
+  if script -qec true /dev/null </dev/null >/dev/null 2>&1; then
+    script -qec "'$TESSALY' write --sim-fast --sim-state '$state' --yes '$vc4'" /dev/null </dev/null >"$work/err" 2>&1
     status=$?
     status_is 0; err_has "stored: "
-    script -qec "'$TESSALY' read --sim-fast --sim-state '$state' -o '$work/tty.json'" /dev/null >"$work/err" 2>&1
+    script -qec "'$TESSALY' read --sim-fast --sim-state '$state' -o '$work/tty.json'" /dev/null </dev/null >"$work/err" 2>&1
     status=$?
     status_is 0; err_has "read "; err_has " blocks ("; same_file "$work/tty.json" "$vc4"
   else
