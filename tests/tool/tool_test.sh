@@ -415,6 +415,12 @@ group_simulate() {
   run TESSALY_SIM_LIBRARY="$work/none.so" -- probe "${sim[@]}"
   status_is 1; err_has "the module emulator named by TESSALY_SIM_LIBRARY does not exist: $work/none.so"
 
+  case_begin "an emulator that does not load: nothing runs without it"
+  mkdir -p "$work/bogus"
+  echo "not a shared object" >"$work/bogus/libovelin_i2c_sim.so"
+  run TESSALY_SIM_LIBRARY="$work/bogus/libovelin_i2c_sim.so" -- probe "${sim[@]}"
+  status_is 1; out_empty; err_has "tessaly: the module emulator was not loaded"
+
   case_begin "progress on a terminal"
   if script -qec true /dev/null </dev/null >/dev/null 2>&1; then
     script -qec "'$TESSALY' write --sim-fast --sim-state '$state' --yes '$vc4'" /dev/null </dev/null >"$work/err" 2>&1
