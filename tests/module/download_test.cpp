@@ -1,9 +1,6 @@
 // get_tuning_data and readJson: the size read, the start command, the
 // 64-byte blocks with their pauses, every failure, and the text that comes
 // back.
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "module_fixture.hpp"
@@ -25,12 +22,6 @@ Bytes pattern(std::size_t length) {
     return bytes;
 }
 
-std::string testFile(const std::string& name) {
-    const char* dir = std::getenv("OVELIN_TEST_DATA");
-    std::ifstream input(std::string(dir != nullptr ? dir : "tests/data") + "/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-}
-
 // A text with NUL bytes and bytes above 0x7F whose blob leaves exactly
 // `tail` filler bytes in its last 64-byte block.
 std::string textFollowedBy(std::size_t tail) {
@@ -45,15 +36,7 @@ std::string textFollowedBy(std::size_t tail) {
     }
 }
 
-class Download : public ModuleTest {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(device_.init(kBus), 1);
-        bed_.clearTranscript();
-    }
-
-    Device device_;
-};
+using Download = DeviceTest;
 
 TEST_F(Download, ReadsWholeBlocksAndPausesAfterEach) {
     const struct {
@@ -138,15 +121,7 @@ TEST(DownloadFailures, EachFailureEndsTheDownloadAtOnce) {
     }
 }
 
-class ReadJson : public ModuleTest {
-protected:
-    void SetUp() override {
-        utils_ = std::make_unique<OvelinUtils>(kBus);
-        bed_.clearTranscript();
-    }
-
-    std::unique_ptr<OvelinUtils> utils_;
-};
+using ReadJson = FacadeTest;
 
 TEST_F(ReadJson, ReturnsTheStoredTextWhateverFollowsTheStream) {
     const std::string tuning = testFile("vc4-v2/imx219.json");

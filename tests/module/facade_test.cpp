@@ -81,15 +81,7 @@ TEST(Facade, AModuleThatIsNotTheExpectedOneCostsExactlyTheProbe) {
     }
 }
 
-class FacadeQueries : public ModuleTest {
-protected:
-    void SetUp() override {
-        utils_ = std::make_unique<OvelinUtils>(kBus);
-        bed_.clearTranscript();
-    }
-
-    std::unique_ptr<OvelinUtils> utils_;
-};
+using FacadeQueries = FacadeTest;
 
 TEST_F(FacadeQueries, EveryCallProbesFirstAndNothingIsCached) {
     module_.version(0x00010006).info(3, 0x1234);

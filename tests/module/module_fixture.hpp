@@ -6,6 +6,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,6 +192,35 @@ protected:
     ovelin_sim::Testbed bed_;
     ovelin_sim::Module module_ = bed_.module(kBus);
 };
+
+// A Device opened on the module's bus.
+class DeviceTest : public ModuleTest {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(device_.init(kBus), 1);
+        bed_.clearTranscript();
+    }
+
+    Ovelin::Device device_;
+};
+
+// A facade on the module's bus.
+class FacadeTest : public ModuleTest {
+protected:
+    void SetUp() override {
+        utils_ = std::make_unique<Ovelin::OvelinUtils>(kBus);
+        bed_.clearTranscript();
+    }
+
+    std::unique_ptr<Ovelin::OvelinUtils> utils_;
+};
+
+// A file of tests/data, whole.
+inline std::string testFile(const std::string& name) {
+    const char* dir = std::getenv("OVELIN_TEST_DATA");
+    std::ifstream input(std::string(dir != nullptr ? dir : "tests/data") + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+}
 
 }  // namespace module_test
 

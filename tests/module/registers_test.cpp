@@ -8,15 +8,7 @@ namespace {
 
 using Ovelin::Device;
 
-class Registers : public ModuleTest {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(device_.init(kBus), 1);
-        bed_.clearTranscript();
-    }
-
-    Device device_;
-};
+using Registers = DeviceTest;
 
 TEST_F(Registers, ProbeAnswersOneOnlyForTheExpectedIdentity) {
     struct Case {

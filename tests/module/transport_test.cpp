@@ -13,15 +13,7 @@ namespace {
 using ovelin_sim::EventKind;
 using Ovelin::Device;
 
-class Transport : public ModuleTest {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(device_.init(kBus), 1);
-        bed_.clearTranscript();
-    }
-
-    Device device_;
-};
+using Transport = DeviceTest;
 
 TEST(TransportLifetime, InitOpensTheNodeReadWriteAndDestructionClosesIt) {
     ovelin_sim::Testbed bed;

@@ -1,10 +1,7 @@
 // calcCheckSum, set_tuning_data and writeJson: the update flag, the checksum,
 // the data frames, the status polls with their pauses, every failure, and
 // the round trip through the module.
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
 
 #include "module_fixture.hpp"
 
@@ -49,20 +46,13 @@ Steps framesOf(const Bytes& blob) {
 
 Steps poll(uint32_t status) { return Steps{"pause 5000000"} + read32("0x0616", status); }
 
-class Upload : public ModuleTest {
+class Upload : public DeviceTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(device_.init(kBus), 1);
-        bed_.clearTranscript();
-    }
-
     int upload(Bytes blob, std::string* printed) {
         int result = 0;
         *printed = stdoutOf([&] { result = device_.set_tuning_data(blob.data(), static_cast<unsigned>(blob.size())); });
         return result;
     }
-
-    Device device_;
 };
 
 TEST_F(Upload, CalcCheckSumIsTheComplementOfTheByteSum) {
@@ -189,21 +179,7 @@ TEST(UploadFailures, EachFailureEndsTheUploadWithItsMessage) {
     }
 }
 
-std::string testFile(const std::string& name) {
-    const char* dir = std::getenv("OVELIN_TEST_DATA");
-    std::ifstream input(std::string(dir != nullptr ? dir : "tests/data") + "/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-}
-
-class WriteJson : public ModuleTest {
-protected:
-    void SetUp() override {
-        utils_ = std::make_unique<OvelinUtils>(kBus);
-        bed_.clearTranscript();
-    }
-
-    std::unique_ptr<OvelinUtils> utils_;
-};
+using WriteJson = FacadeTest;
 
 TEST_F(WriteJson, WhatIsWrittenIsReadBackByteForByte) {
     static const char kBinary[] = "{\"a\": \"\0\x01\x7f\x80\xc3\xa9\xff\"}\0tail";
