@@ -228,5 +228,24 @@ TEST(TransportClosed, PrimitivesOnAClosedDeviceFailAtTheSelection) {
     }
 }
 
+TEST(TransportClosed, AClosedDeviceNeverTalksThroughDescriptorZero) {
+    // Descriptor 0 of the process is some other program's bus: the closed
+    // record's handle 0 must not reach it.
+    ovelin_sim::Testbed bed;
+    bed.module(kBus);
+    const int savedInput = ::dup(0);
+    ASSERT_GE(savedInput, 0);
+    ::close(0);
+    ASSERT_EQ(::open("/dev/i2c-1", O_RDWR), 0);
+    Device device;
+    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(device.read32(&device.rw_state), -1); }),
+              "[read32] Failed to set I2C address\n");
+    for (const ovelin_sim::Event& event : bed.transcript()) {
+        EXPECT_TRUE(event.kind == ovelin_sim::EventKind::Open) << ovelin_sim::describe(event);
+    }
+    ASSERT_EQ(::dup2(savedInput, 0), 0);
+    ::close(savedInput);
+}
+
 }  // namespace
 }  // namespace module_test
