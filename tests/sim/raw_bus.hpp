@@ -7,10 +7,8 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,19 +24,6 @@ inline int openBus(int bus, int flags = O_RDWR) {
 
 inline int select(int fd, uint16_t address = 0x0C) {
     return ::ioctl(fd, I2C_SLAVE_FORCE, static_cast<unsigned long>(address));
-}
-
-// The error that the system itself gives for an address selection on a
-// descriptor that is no I2C bus, asked with the bare system call past any
-// interposed ioctl: ENOTTY from the kernel, ENOSYS from qemu-user, which
-// does not know the i2c-dev requests.
-inline int systemNotABusError() {
-    const int fd = ::open("/dev/null", O_RDONLY);
-    errno = 0;
-    ::syscall(SYS_ioctl, fd, I2C_SLAVE_FORCE, 0x0CUL);
-    const int error = errno;
-    ::close(fd);
-    return error;
 }
 
 // One I2C_RDWR transfer of the given messages.
