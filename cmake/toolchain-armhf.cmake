@@ -21,6 +21,10 @@ set(CMAKE_IGNORE_PATH
   /usr/lib/x86_64-linux-gnu/cmake /usr/lib/x86_64-linux-gnu/cmake/GTest)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
+# Debian packages made from this build (cpack -G DEB) are for armhf, not for
+# the build host's architecture that CPack would take by default.
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE armhf)
+
 # The library's own code targets ARMv6 with VFPv2 (Pi 1 and Zero run the same
 # armhf userland); see src/CMakeLists.txt.
 set(OVELIN_ARMV6 ON CACHE BOOL "Compile the library's own code for ARMv6 with VFPv2")
