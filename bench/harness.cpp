@@ -1,0 +1,238 @@
+#include "harness.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace bench {
+
+namespace {
+
+// Collects the CPU time per iteration of every repetition; shows progress
+// on standard error, one dot per repetition.
+class CollectingReporter : public benchmark::BenchmarkReporter {
+public:
+    explicit CollectingReporter(std::map<std::string, std::vector<double>>& cpuNs) : cpuNs_(cpuNs) {}
+
+    bool ReportContext(const Context&) override { return true; }
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) {
+                continue;
+            }
+            if (run.error_occurred) {
+                std::fprintf(stderr, "\n%s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
+                continue;
+            }
+            const double perIteration = run.cpu_accumulated_time / static_cast<double>(run.iterations);
+            cpuNs_[run.benchmark_name()].push_back(perIteration * 1e9);
+            std::fputc('.', stderr);
+        }
+    }
+
+    void Finalize() override { std::fputc('\n', stderr); }
+
+private:
+    std::map<std::string, std::vector<double>>& cpuNs_;
+};
+
+std::string formatNs(double ns) {
+    char text[32];
+    if (ns < 1e3) {
+        std::snprintf(text, sizeof text, "%.0f ns", ns);
+    } else if (ns < 1e4) {
+        std::snprintf(text, sizeof text, "%.2f us", ns / 1e3);
+    } else if (ns < 1e5) {
+        std::snprintf(text, sizeof text, "%.1f us", ns / 1e3);
+    } else if (ns < 1e6) {
+        std::snprintf(text, sizeof text, "%.0f us", ns / 1e3);
+    } else if (ns < 1e7) {
+        std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
+    } else {
+        std::snprintf(text, sizeof text, "%.1f ms", ns / 1e6);
+    }
+    return text;
+}
+
+std::string formatRatio(double ratio) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3fx", ratio);
+    return text;
+}
+
+struct Line {
+    std::string cells[7];
+};
+
+}  // namespace
+
+void Harness::time(const std::string& name, Body body) {
+    benchmark::RegisterBenchmark(name.c_str(), [body = std::move(body)](benchmark::State& state) {
+        for (auto _ : state) {
+            body();
+        }
+    });
+}
+
+void Harness::compare(const std::string& group, const std::string& label, const std::string& subject,
+                      const std::string& floor, double target) {
+    Row row;
+    row.kind = Row::Kind::Ratio;
+    row.group = group;
+    row.label = label;
+    row.subject = subject;
+    row.floor = floor;
+    row.target = target;
+    rows_.push_back(row);
+}
+
+void Harness::perUnit(const std::string& group, const std::string& label, const std::string& subject,
+                      double units, const std::string& unitName) {
+    Row row;
+    row.kind = Row::Kind::PerUnit;
+    row.group = group;
+    row.label = label;
+    row.subject = subject;
+    row.units = units;
+    row.unitName = unitName;
+    rows_.push_back(row);
+}
+
+void Harness::check(const std::string& group, const std::string& label, const std::string& measured,
+                    const std::string& expected) {
+    Row row;
+    row.kind = Row::Kind::Check;
+    row.group = group;
+    row.label = label;
+    row.measured = measured;
+    row.expected = expected;
+    rows_.push_back(row);
+}
+
+void Harness::unavailable(const std::string& group, const std::string& label, const std::string& why) {
+    Row row;
+    row.kind = Row::Kind::Unavailable;
+    row.group = group;
+    row.label = label;
+    row.measured = why;
+    rows_.push_back(row);
+}
+
+void Harness::run() {
+    CollectingReporter reporter(cpuNs_);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
+bool Harness::print(std::FILE* out) const {
+    std::vector<Line> lines;
+    lines.push_back({{"group", "case", "measured", "floor / expected", "ratio", "target", "verdict"}});
+    bool sound = true;
+    auto fastest = [this](const std::string& name, double& ns) {
+        auto found = cpuNs_.find(name);
+        if (found == cpuNs_.end() || found->second.empty()) {
+            return false;
+        }
+        ns = *std::min_element(found->second.begin(), found->second.end());
+        return true;
+    };
+    for (const Row& row : rows_) {
+        Line line{{row.group, row.label, "", "", "", "", ""}};
+        switch (row.kind) {
+        case Row::Kind::Ratio: {
+            double subject = 0;
+            double floor = 0;
+            if (!fastest(row.subject, subject) || !fastest(row.floor, floor)) {
+                continue;  // filtered out on the command line
+            }
+            const double ratio = subject / floor;
+            line.cells[2] = formatNs(subject);
+            line.cells[3] = formatNs(floor);
+            line.cells[4] = formatRatio(ratio);
+            if (row.target > 0) {
+                char target[32];
+                std::snprintf(target, sizeof target, "<= %.2fx", row.target);
+                line.cells[5] = target;
+                line.cells[6] = ratio <= row.target ? "ok" : "over";
+            }
+            break;
+        }
+        case Row::Kind::PerUnit: {
+            double subject = 0;
+            if (!fastest(row.subject, subject)) {
+                continue;
+            }
+            line.cells[2] = formatNs(subject / row.units) + " / " + row.unitName;
+            break;
+        }
+        case Row::Kind::Check:
+            line.cells[2] = row.measured;
+            line.cells[3] = row.expected;
+            if (row.measured == row.expected) {
+                line.cells[6] = "ok";
+            } else {
+                line.cells[6] = "DEFECT";
+                sound = false;
+            }
+            break;
+        case Row::Kind::Unavailable:
+            line.cells[2] = row.measured;
+            line.cells[6] = "n/a";
+            break;
+        }
+        lines.push_back(line);
+    }
+
+    std::size_t widths[7] = {};
+    for (const Line& line : lines) {
+        for (int i = 0; i < 7; ++i) {
+            widths[i] = std::max(widths[i], line.cells[i].size());
+        }
+    }
+    auto printLine = [&](const Line& line) {
+        std::string text = "|";
+        for (int i = 0; i < 7; ++i) {
+            text += ' ' + line.cells[i] + std::string(widths[i] - line.cells[i].size(), ' ') + " |";
+        }
+        std::fprintf(out, "%s\n", text.c_str());
+    };
+    printLine(lines.front());
+    std::string rule = "|";
+    for (int i = 0; i < 7; ++i) {
+        rule += std::string(widths[i] + 2, '-') + '|';
+    }
+    std::fprintf(out, "%s\n", rule.c_str());
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        printLine(lines[i]);
+    }
+    return sound;
+}
+
+std::string dataPath(const std::string& relative) {
+    const char* root = std::getenv("OVELIN_TEST_DATA");
+    return std::string(root != nullptr && *root != '\0' ? root : OVELIN_BENCH_DATA) + "/" + relative;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string bytes(std::size_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) {
+        digits.insert(at - 3, ",");
+    }
+    return digits + " B";
+}
+
+}  // namespace bench
