@@ -3,11 +3,13 @@
 // the program's, so their allocations pass through here too.
 #include "alloc_counter.hpp"
 
-#include <dlfcn.h>
 #include <execinfo.h>
+#include <link.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "harness.hpp"
@@ -26,21 +28,56 @@ struct Counts {
     std::size_t sizes[kSizesKept];
 };
 
+// The addresses that one loaded shared object spans.
+struct Span {
+    std::uintptr_t low;
+    std::uintptr_t high;
+
+    bool holds(const void* address) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(address);
+        return at >= low && at < high;
+    }
+};
+
 struct Tally {
     bool open;
-    const void* libraryBase;
-    const void* emulatorBase;
-    Counts library;
-    Counts emulator;
+    Span library;
+    Span emulator;
+    Counts libraryCounts;
+    Counts emulatorCounts;
     Counts other;
 };
 
 Tally g_tally;
 thread_local bool t_counting = false;  // the tally's own work is not counted
 
-const void* baseOf(const void* address) {
-    Dl_info info;
-    return dladdr(address, &info) != 0 ? info.dli_fbase : nullptr;
+struct SpanSearch {
+    const char* name;
+    Span span;
+};
+
+int findSpan(dl_phdr_info* object, std::size_t, void* data) {
+    auto* search = static_cast<SpanSearch*>(data);
+    if (object->dlpi_name == nullptr || std::strstr(object->dlpi_name, search->name) == nullptr) {
+        return 0;
+    }
+    Span span{UINTPTR_MAX, 0};
+    for (int i = 0; i < object->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = object->dlpi_phdr[i];
+        if (segment.p_type == PT_LOAD) {
+            span.low = std::min<std::uintptr_t>(span.low, object->dlpi_addr + segment.p_vaddr);
+            span.high = std::max<std::uintptr_t>(span.high, object->dlpi_addr + segment.p_vaddr + segment.p_memsz);
+        }
+    }
+    search->span = span;
+    return 1;
+}
+
+// An empty span when no such object is loaded.
+Span spanOf(const char* name) {
+    SpanSearch search{name, {0, 0}};
+    dl_iterate_phdr(findSpan, &search);
+    return search.span;
 }
 
 void add(Counts& counts, std::size_t size) {
@@ -62,13 +99,12 @@ void record(std::size_t size) {
     const int depth = backtrace(frames, kFramesLooked);
     Counts* owner = &g_tally.other;
     for (int i = 0; i < depth; ++i) {
-        const void* base = baseOf(frames[i]);
-        if (base != nullptr && base == g_tally.libraryBase) {
-            owner = &g_tally.library;
+        if (g_tally.library.holds(frames[i])) {
+            owner = &g_tally.libraryCounts;
             break;
         }
-        if (base != nullptr && base == g_tally.emulatorBase) {
-            owner = &g_tally.emulator;
+        if (g_tally.emulator.holds(frames[i])) {
+            owner = &g_tally.emulatorCounts;
             break;
         }
     }
@@ -104,19 +140,20 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment) {
 
 }  // namespace
 
-void startAllocationTally(const void* libraryCode, const void* emulatorCode) {
+void startAllocationTally(const char* libraryName, const char* emulatorName) {
     // The first backtrace loads the unwinder; do that outside the tally.
     void* warmUp[1];
     backtrace(warmUp, 1);
     g_tally = Tally{};
-    g_tally.libraryBase = baseOf(libraryCode);
-    g_tally.emulatorBase = emulatorCode != nullptr ? baseOf(emulatorCode) : nullptr;
+    g_tally.library = spanOf(libraryName);
+    g_tally.emulator = spanOf(emulatorName);
     g_tally.open = true;
 }
 
 AllocationTally stopAllocationTally() {
     g_tally.open = false;
-    return {toAllocations(g_tally.library), toAllocations(g_tally.emulator), toAllocations(g_tally.other)};
+    return {toAllocations(g_tally.libraryCounts), toAllocations(g_tally.emulatorCounts),
+            toAllocations(g_tally.other)};
 }
 
 std::string describeAllocations(const Allocations& allocations) {

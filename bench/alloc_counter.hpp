@@ -23,9 +23,10 @@ struct AllocationTally {
     Allocations other;
 };
 
-// Opens a tally; `libraryCode` and `emulatorCode` are the addresses of any
-// function in each of the two shared objects. Tallies do not nest.
-void startAllocationTally(const void* libraryCode, const void* emulatorCode);
+// Opens a tally; the library and the emulator are the loaded shared objects
+// whose file names contain `libraryName` and `emulatorName`. Tallies do not
+// nest.
+void startAllocationTally(const char* libraryName, const char* emulatorName);
 AllocationTally stopAllocationTally();
 
 // "1 x 20,032 B" style summaries of what a tally saw.

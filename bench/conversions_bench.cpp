@@ -1,6 +1,8 @@
 // The conversions against the bare cost of their work: reading the input
 // into a tree and writing the output tree as compact JSON (and, for the PiSP
-// conversion, reading the template that each call parses again).
+// conversion, reading the template that each call parses again). The PiSP
+// conversion also builds 1,024 children for each lens-shading table that it
+// resamples; a second floor adds building them from ready-made texts.
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
@@ -32,20 +34,114 @@ std::string writeTree(const ptree& tree) {
     return out.str();
 }
 
-struct Conversion {
-    const char* group;
-    const char* directory;
-    std::vector<const char*> files;
-    bool parsesTemplate;
-    int (*run)(std::string& text);
-};
-
 int runConvert(std::string& text) {
     static Ovelin::OvelinUtils utils(kNoBus);
     return utils.convert(text);
 }
 
 int runConvertPisp(std::string& text) { return Ovelin::OvelinUtils::convertPISP(text); }
+
+void addTable(const ptree& table, std::vector<std::vector<std::string>>& tables) {
+    tables.emplace_back();
+    for (const auto& value : table) {
+        tables.back().push_back(value.second.data());
+    }
+}
+
+// The value texts of every resampled table in a converted PiSP tree.
+std::vector<std::vector<std::string>> resampledTables(const ptree& output) {
+    std::vector<std::vector<std::string>> tables;
+    for (const auto& entry : output.get_child("algorithms")) {
+        const auto alsc = entry.second.find("rpi.alsc");
+        if (alsc == entry.second.not_found()) {
+            continue;
+        }
+        for (const auto& member : alsc->second) {
+            if (member.first == "calibrations_Cr" || member.first == "calibrations_Cb") {
+                for (const auto& calibration : member.second) {
+                    addTable(calibration.second.get_child("table"), tables);
+                }
+            } else if (member.first == "luminance_lut") {
+                addTable(member.second, tables);
+            }
+        }
+    }
+    return tables;
+}
+
+struct Conversion {
+    const char* group;
+    const char* directory;
+    std::vector<const char*> files;
+    bool isPisp;
+    int (*run)(std::string& text);
+};
+
+struct Tally {
+    std::size_t measured = 0;
+    std::size_t sameText = 0;
+};
+
+void registerFile(Harness& harness, const Conversion& conversion, const char* file, Tally& tally) {
+    const std::string path = std::string(conversion.directory) + "/" + file;
+    const std::string name = std::string(conversion.group) + "/" + path;
+    auto input = std::make_shared<const std::string>(readFile(dataPath(path)));
+    auto output = std::make_shared<ptree>();
+    try {
+        std::string converted = *input;
+        if (conversion.run(converted) != 0) {
+            harness.unavailable(conversion.group, path, "left the text alone");
+            return;
+        }
+        *output = readTree(converted);
+        ++tally.measured;
+        tally.sameText += writeTree(*output) == converted ? 1 : 0;
+    } catch (const std::exception& error) {
+        harness.unavailable(conversion.group, path, error.what());
+        return;
+    }
+
+    auto run = conversion.run;
+    harness.time(name, [input, run] {
+        std::string text = *input;
+        benchmark::DoNotOptimize(run(text));
+        benchmark::DoNotOptimize(text.data());
+    });
+    const bool isPisp = conversion.isPisp;
+    auto floor = [input, output, isPisp] {
+        if (isPisp) {
+            ptree templateTree = readTree(json_template);
+            benchmark::DoNotOptimize(&templateTree);
+        }
+        ptree tree = readTree(*input);
+        benchmark::DoNotOptimize(&tree);
+        std::string text = writeTree(*output);
+        benchmark::DoNotOptimize(text.data());
+    };
+    harness.time("floor:" + name, floor);
+    harness.compare(conversion.group, path + (isPisp ? " vs parse x2 + print" : " vs parse + print"), name,
+                    "floor:" + name, kConversionTarget);
+
+    auto tables = std::make_shared<const std::vector<std::vector<std::string>>>(
+        isPisp ? resampledTables(*output) : std::vector<std::vector<std::string>>());
+    if (tables->empty()) {
+        return;
+    }
+    harness.time("floor+tables:" + name, [floor, tables] {
+        floor();
+        ptree built;
+        for (const auto& table : *tables) {
+            ptree& children = built.push_back(ptree::value_type(std::string(), ptree()))->second;
+            for (const std::string& text : table) {
+                children.push_back(ptree::value_type(std::string(), ptree(text)));
+            }
+        }
+        benchmark::DoNotOptimize(&built);
+    });
+    harness.compare(conversion.group,
+                    path + " vs the same + " + std::to_string(tables->size()) + (tables->size() == 1 ? " table" : " tables") + " of 1,024 children", name,
+                    "floor+tables:" + name, kConversionTarget);
+}
 
 }  // namespace
 
@@ -58,55 +154,16 @@ void registerConversions(Harness& harness) {
          true,
          runConvertPisp},
     };
-    std::size_t measured = 0;
-    std::size_t sameText = 0;
+    Tally tally;
     for (const Conversion& conversion : conversions) {
         for (const char* file : conversion.files) {
-            const std::string path = std::string(conversion.directory) + "/" + file;
-            const std::string label = path;
-            const std::string name = std::string(conversion.group) + "/" + path;
-            const std::string floorName = "floor:" + name;
-            auto input = std::make_shared<const std::string>(readFile(dataPath(path)));
-            auto output = std::make_shared<ptree>();
-            try {
-                std::string converted = *input;
-                if (conversion.run(converted) != 0) {
-                    harness.unavailable(conversion.group, label, "left the text alone");
-                    continue;
-                }
-                *output = readTree(converted);
-                ++measured;
-                sameText += writeTree(*output) == converted ? 1 : 0;
-            } catch (const std::exception& error) {
-                harness.unavailable(conversion.group, label, error.what());
-                continue;
-            }
-
-            auto run = conversion.run;
-            harness.time(name, [input, run] {
-                std::string text = *input;
-                benchmark::DoNotOptimize(run(text));
-                benchmark::DoNotOptimize(text.data());
-            });
-            const bool parsesTemplate = conversion.parsesTemplate;
-            harness.time(floorName, [input, output, parsesTemplate] {
-                if (parsesTemplate) {
-                    ptree templateTree = readTree(json_template);
-                    benchmark::DoNotOptimize(&templateTree);
-                }
-                ptree tree = readTree(*input);
-                benchmark::DoNotOptimize(&tree);
-                std::string text = writeTree(*output);
-                benchmark::DoNotOptimize(text.data());
-            });
-            harness.compare(conversion.group, label + (parsesTemplate ? " vs parse x2 + print" : " vs parse + print"),
-                            name, floorName, kConversionTarget);
+            registerFile(harness, conversion, file, tally);
         }
     }
-    if (measured > 0) {
+    if (tally.measured > 0) {
         harness.check("conversions", "the floor prints the same text as the conversion",
-                      std::to_string(sameText) + " of " + std::to_string(measured),
-                      std::to_string(measured) + " of " + std::to_string(measured));
+                      std::to_string(tally.sameText) + " of " + std::to_string(tally.measured),
+                      std::to_string(tally.measured) + " of " + std::to_string(tally.measured));
     }
 }
 

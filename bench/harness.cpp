@@ -114,6 +114,15 @@ void Harness::check(const std::string& group, const std::string& label, const st
     rows_.push_back(row);
 }
 
+void Harness::info(const std::string& group, const std::string& label, const std::string& measured) {
+    Row row;
+    row.kind = Row::Kind::Info;
+    row.group = group;
+    row.label = label;
+    row.measured = measured;
+    rows_.push_back(row);
+}
+
 void Harness::unavailable(const std::string& group, const std::string& label, const std::string& why) {
     Row row;
     row.kind = Row::Kind::Unavailable;
@@ -179,6 +188,9 @@ bool Harness::print(std::FILE* out) const {
                 sound = false;
             }
             break;
+        case Row::Kind::Info:
+            line.cells[2] = row.measured;
+            break;
         case Row::Kind::Unavailable:
             line.cells[2] = row.measured;
             line.cells[6] = "n/a";
@@ -227,12 +239,14 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-std::string bytes(std::size_t count) {
+std::string grouped(std::uint64_t count) {
     std::string digits = std::to_string(count);
     for (std::size_t at = digits.size(); at > 3; at -= 3) {
         digits.insert(at - 3, ",");
     }
-    return digits + " B";
+    return digits;
 }
+
+std::string bytes(std::uint64_t count) { return grouped(count) + " B"; }
 
 }  // namespace bench

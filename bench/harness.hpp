@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -21,7 +23,7 @@ using Body = std::function<void()>;
 // One line of the summary table. Timing lines name the benchmarks whose
 // results they show; a check line is complete when it is declared.
 struct Row {
-    enum class Kind { Ratio, PerUnit, Check, Unavailable };
+    enum class Kind { Ratio, PerUnit, Check, Info, Unavailable };
     Kind kind = Kind::Check;
     std::string group;
     std::string label;
@@ -30,7 +32,7 @@ struct Row {
     double target = 0;    // largest good ratio; 0 when there is none
     double units = 1;     // PerUnit: the subject's time is divided by this
     std::string unitName;
-    std::string measured;  // Check; Unavailable: why
+    std::string measured;  // Check, Info; Unavailable: why
     std::string expected;  // Check
 };
 
@@ -50,6 +52,8 @@ public:
     // defect when `measured` differs from `expected`.
     void check(const std::string& group, const std::string& label, const std::string& measured,
                const std::string& expected);
+    // Declares a row that shows a fact measured outside the timings.
+    void info(const std::string& group, const std::string& label, const std::string& measured);
     // Declares a row that says why a comparison could not be made.
     void unavailable(const std::string& group, const std::string& label, const std::string& why);
 
@@ -68,8 +72,9 @@ private:
 std::string dataPath(const std::string& relative);
 std::string readFile(const std::string& path);
 
-// "20,032 B": a byte count with thousands separators.
-std::string bytes(std::size_t count);
+// "20,032": a count with thousands separators; "20,032 B" for bytes.
+std::string grouped(std::uint64_t count);
+std::string bytes(std::uint64_t count);
 
 // Registration of each group, in the order of the table.
 void registerCodec(Harness& harness);
