@@ -1,0 +1,51 @@
+#include "allocation_log.hpp"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// A fixed array, so that recording allocates nothing itself.
+constexpr std::size_t kCapacity = 256;
+std::size_t gSizes[kCapacity];
+std::size_t gCount = 0;
+bool gRecording = false;
+
+void* allocate(std::size_t size) noexcept {
+    if (gRecording && gCount < kCapacity) {
+        gSizes[gCount++] = size;
+    }
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
+AllocationLog::AllocationLog() {
+    gCount = 0;
+    gRecording = true;
+}
+
+AllocationLog::~AllocationLog() { gRecording = false; }
+
+std::vector<std::size_t> AllocationLog::stop() {
+    gRecording = false;
+    return std::vector<std::size_t>(gSizes, gSizes + gCount);
+}
+
+// Every plain and nothrow form is replaced, so that each block is released by
+// the same family that allocated it (AddressSanitizer checks that).
+void* operator new(std::size_t size) {
+    if (void* block = allocate(size)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
