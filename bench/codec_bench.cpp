@@ -19,6 +19,7 @@ constexpr int kNoBus = -1;  // the codec needs no module
 // The large text's blob spans more than one and a half of the compressor's
 // 131,072-byte working buffers.
 constexpr std::size_t kLargeBlobMin = 131072 + 65536;
+const char* const kNoiseCase = "typical";
 
 struct CodecCase {
     std::string name;
@@ -79,12 +80,16 @@ void registerCodec(Harness& harness) {
             benchmark::DoNotOptimize(out.data());
         });
         const std::size_t textSize = text.size();
-        harness.time("uncompress/" + c.name, [blob, textSize] {
+        const auto uncompressBlob = [blob, textSize] {
             uLongf size = textSize;
             std::unique_ptr<Bytef[]> out(new Bytef[size]);
             benchmark::DoNotOptimize(uncompress(out.get(), &size, blob->data(), blob->size()));
             benchmark::DoNotOptimize(out.get());
-        });
+        };
+        harness.time("uncompress/" + c.name, uncompressBlob);
+        if (c.name == kNoiseCase) {
+            harness.time("uncompress-again/" + c.name, uncompressBlob);
+        }
     }
     for (const auto& [name, label] : rows) {
         harness.compare("compression", label + " vs compress2", "compression/" + name, "compress2/" + name,
@@ -93,6 +98,14 @@ void registerCodec(Harness& harness) {
     for (const auto& [name, label] : rows) {
         harness.compare("decompress", label + " vs uncompress", "decompress/" + name, "uncompress/" + name,
                         kCodecTarget);
+    }
+    // The same call timed twice under two names: how far apart the machine
+    // puts two equal figures.
+    for (const auto& [name, label] : rows) {
+        if (name == kNoiseCase) {
+            harness.compare("noise", label + ", uncompress vs itself", "uncompress-again/" + name,
+                            "uncompress/" + name);
+        }
     }
     if (measured > 0) {
         harness.check("codec", "blobs equal compress2's, texts come back whole",

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -12,8 +14,7 @@ namespace bench {
 
 namespace {
 
-// Collects the CPU time per iteration of every repetition; shows progress
-// on standard error, one dot per repetition.
+// Collects the CPU time per iteration of every run.
 class CollectingReporter : public benchmark::BenchmarkReporter {
 public:
     explicit CollectingReporter(std::map<std::string, std::vector<double>>& cpuNs) : cpuNs_(cpuNs) {}
@@ -31,11 +32,8 @@ public:
             }
             const double perIteration = run.cpu_accumulated_time / static_cast<double>(run.iterations);
             cpuNs_[run.benchmark_name()].push_back(perIteration * 1e9);
-            std::fputc('.', stderr);
         }
     }
-
-    void Finalize() override { std::fputc('\n', stderr); }
 
 private:
     std::map<std::string, std::vector<double>>& cpuNs_;
@@ -132,9 +130,54 @@ void Harness::unavailable(const std::string& group, const std::string& label, co
     rows_.push_back(row);
 }
 
-void Harness::run() {
+namespace {
+
+// An extended regular expression that matches `name` alone.
+std::string exactly(const std::string& name) {
+    std::string pattern = "^";
+    for (char c : name) {
+        if (std::strchr(".[]{}()\\*+?|^$", c) != nullptr) {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern + "$";
+}
+
+}  // namespace
+
+void Harness::run(int rounds, const std::string& filter) {
+    // The timings that run side by side: both sides of a comparison, or the
+    // one timing of a row that shows it per unit.
+    std::vector<std::vector<std::string>> units;
+    const std::regex selected(filter.empty() ? std::string(".") : filter, std::regex::extended);
+    for (const Row& row : rows_) {
+        std::vector<std::string> unit;
+        if (row.kind == Row::Kind::Ratio) {
+            unit = {row.subject, row.floor};
+        } else if (row.kind == Row::Kind::PerUnit) {
+            unit = {row.subject};
+        } else {
+            continue;
+        }
+        const bool wanted = std::any_of(unit.begin(), unit.end(),
+                                        [&selected](const std::string& name) { return std::regex_search(name, selected); });
+        if (wanted && std::find(units.begin(), units.end(), unit) == units.end()) {
+            units.push_back(unit);
+        }
+    }
     CollectingReporter reporter(cpuNs_);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (int round = 0; round < rounds; ++round) {
+        std::fprintf(stderr, "\rround %d of %d", round + 1, rounds);
+        for (const auto& unit : units) {
+            // Turn about: neither side always runs first.
+            for (std::size_t i = 0; i < unit.size(); ++i) {
+                const std::string& name = unit[round % 2 == 0 ? i : unit.size() - 1 - i];
+                benchmark::RunSpecifiedBenchmarks(&reporter, exactly(name));
+            }
+        }
+    }
+    std::fputc('\n', stderr);
 }
 
 bool Harness::print(std::FILE* out) const {

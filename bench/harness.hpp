@@ -1,6 +1,8 @@
 // The benchmark harness: each group registers its timings with Google
 // Benchmark and declares the rows of the summary table that compare them.
-// Timings are summarised by their fastest repetition, which is the least
+// The timings run in rounds; in each round the two sides of a comparison run
+// one right after the other, in turns, so that both see the machine in the
+// same state. A timing is summarised by its fastest round, the one least
 // disturbed by other work on the machine.
 #ifndef OVELIN_BENCH_HARNESS_HPP
 #define OVELIN_BENCH_HARNESS_HPP
@@ -57,15 +59,16 @@ public:
     // Declares a row that says why a comparison could not be made.
     void unavailable(const std::string& group, const std::string& label, const std::string& why);
 
-    // Runs the registered timings (with the command line's benchmark flags)
-    // and returns the CPU times per iteration of each repetition, in ns.
-    void run();
+    // Runs the timings of the table's rows, `rounds` times; only the rows
+    // with a timing whose name `filter` finds (an extended regular
+    // expression; empty: every row).
+    void run(int rounds, const std::string& filter);
     // Prints the table; returns false when a check found a defect.
     bool print(std::FILE* out) const;
 
 private:
     std::vector<Row> rows_;
-    std::map<std::string, std::vector<double>> cpuNs_;
+    std::map<std::string, std::vector<double>> cpuNs_;  // CPU time per iteration, per round
 };
 
 // The project's test data: OVELIN_TEST_DATA when set, else the source tree's.

@@ -1,10 +1,13 @@
 // Runs every benchmark group side by side in one process and prints one
-// table of ratios. Benchmark flags on the command line (--benchmark_filter,
-// --benchmark_repetitions, ...) override the defaults below.
+// table of ratios. Options: --rounds=N (default 20), and Google Benchmark's
+// own flags, of which --benchmark_filter=REGEX picks the rows to time and
+// --benchmark_min_time=SECONDS sets the length of one timing.
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fstream>
@@ -16,13 +19,21 @@
 
 namespace {
 
-// Many short repetitions, interleaved at random across all benchmarks, so
-// that a subject and its floor see the same state of the machine.
-const char* const kDefaultFlags[] = {
-    "--benchmark_repetitions=15",
-    "--benchmark_min_time=0.05",
-    "--benchmark_enable_random_interleaving=true",
-};
+// Many short timings rather than a few long ones: the fastest of them is
+// then one that other work on the machine left alone.
+const char* const kDefaultFlags[] = {"--benchmark_min_time=0.02"};
+constexpr int kDefaultRounds = 20;
+
+// The allocator keeps the memory that it has once obtained: no block is
+// mapped on its own and the heap is never trimmed. Each figure then measures
+// the work of the code, not the page faults of fresh memory, and does not
+// depend on what the benchmark before it left in the heap.
+void keepHeapMemory() {
+    constexpr int kLargestUnmappedBlock = 32 << 20;  // glibc's upper limit
+    constexpr int kNeverTrim = 1 << 30;
+    mallopt(M_MMAP_THRESHOLD, kLargestUnmappedBlock);
+    mallopt(M_TRIM_THRESHOLD, kNeverTrim);
+}
 
 std::string cpuModel() {
     std::ifstream cpuinfo("/proc/cpuinfo");
@@ -71,12 +82,23 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    keepHeapMemory();
     std::vector<char*> args{argv[0]};
     for (const char* flag : kDefaultFlags) {
         args.push_back(const_cast<char*>(flag));
     }
-    args.insert(args.end(), argv + 1, argv + argc);
-    const std::string repetitions = lastFlag(args, "--benchmark_repetitions");
+    int rounds = kDefaultRounds;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
+            rounds = std::atoi(argv[i] + 9);
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    if (rounds < 1) {
+        std::fprintf(stderr, "--rounds needs a positive number\n");
+        return 2;
+    }
     const std::string minTime = lastFlag(args, "--benchmark_min_time");
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
@@ -91,7 +113,7 @@ int main(int argc, char** argv) {
         bench::registerConversions(harness);
         bench::registerResample(harness);
         bench::registerLink(harness);
-        harness.run();
+        harness.run(rounds, benchmark::GetBenchmarkFilter());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmark set-up failed: %s\n", error.what());
         return 1;
@@ -99,8 +121,9 @@ int main(int argc, char** argv) {
 
     std::printf("libovelin_tessaly benchmarks on %s, %u logical CPUs\n", cpuModel().c_str(),
                 std::thread::hardware_concurrency());
-    std::printf("CPU time per call, fastest of %s repetitions (min time %s s each, interleaved)\n\n",
-                repetitions.c_str(), minTime.c_str());
+    std::printf("CPU time per call, fastest of %d rounds of at least %s s each; a ratio's two sides run\n"
+                "one right after the other in every round\n\n",
+                rounds, minTime.c_str());
     const bool sound = harness.print(stdout);
     if (!sound) {
         std::printf("\nA check found a defect (see DEFECT above).\n");
