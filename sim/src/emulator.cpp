@@ -1,0 +1,518 @@
+// The emulated buses and descriptors, and the handling of each call on them.
+#include "emulator.hpp"
+
+#include <fcntl.h>
+#include <linux/i2c-dev.h>
+#include <linux/i2c.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "real_libc.hpp"
+#include "support.hpp"
+
+namespace ovelin_sim::core {
+
+namespace {
+
+constexpr char kNodePrefix[] = "/dev/i2c-";
+constexpr std::size_t kNodePrefixLength = sizeof kNodePrefix - 1;
+// Limits of the kernel's i2c-dev: messages per transfer, bytes per message.
+constexpr unsigned kMaxMessages = 42;
+constexpr std::size_t kMaxMessageLength = 8192;
+constexpr uint16_t kMaxSevenBitAddress = 0x7F;
+
+enum Phase : int { kUnconfigured, kInactive, kActive };
+
+// All constant-initialised: nothing runs before the first interposed call.
+pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
+pthread_once_t g_once = PTHREAD_ONCE_INIT;
+std::atomic<int> g_phase{kUnconfigured};
+std::atomic<int> g_descriptors{0};  // emulated descriptors open; lets other calls pass at once
+State* g_state = nullptr;
+
+// A forked child starts with a consistent state and an unlocked lock.
+void lockBeforeFork() { pthread_mutex_lock(&g_lock); }
+void unlockAfterFork() { pthread_mutex_unlock(&g_lock); }
+void resetInChild() { pthread_mutex_init(&g_lock, nullptr); }
+
+void configure() {
+    pthread_atfork(&lockBeforeFork, &unlockAfterFork, &resetInChild);
+    std::optional<Config> config = configFromEnvironment();
+    pthread_mutex_lock(&g_lock);
+    if (config && g_state == nullptr) {
+        g_state = new State(std::move(*config));
+        g_phase.store(kActive, std::memory_order_release);
+    } else if (g_state == nullptr) {
+        g_phase.store(kInactive, std::memory_order_release);
+    }
+    pthread_mutex_unlock(&g_lock);
+}
+
+void ensureConfigured() {
+    if (g_phase.load(std::memory_order_acquire) == kUnconfigured) {
+        pthread_once(&g_once, &configure);
+    }
+}
+
+// "/dev/i2c-N" with N in canonical decimal form.
+std::optional<int> busNumberOf(const char* rest) {
+    if (rest[0] < '0' || rest[0] > '9' || (rest[0] == '0' && rest[1] != '\0')) {
+        return std::nullopt;
+    }
+    long value = 0;
+    for (const char* c = rest; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9' || value > 100000000) {
+            return std::nullopt;
+        }
+        value = value * 10 + (*c - '0');
+    }
+    return static_cast<int>(value);
+}
+
+std::string statePathFor(const std::string& pattern, int bus) {
+    const std::size_t at = pattern.find("%d");
+    if (at == std::string::npos) {
+        return pattern;
+    }
+    return pattern.substr(0, at) + std::to_string(bus) + pattern.substr(at + 2);
+}
+
+void record(State& state, Event event) {
+    if (event.kind == EventKind::Pause) {
+        state.pausedUs += event.pauseUs;
+    }
+    if (!state.config.transcriptPath.empty()) {
+        appendLine(state.config.transcriptPath, describe(event));
+    }
+    if (state.config.keepTranscript) {
+        state.transcript.push_back(std::move(event));
+    }
+}
+
+// The stored blob of a module comes from the state file, when there is one,
+// at the first opening of its node; a missing file gets the default content.
+void loadState(State& state, int number, Bus& bus) {
+    bus.stateLoaded = true;
+    if (state.config.statePath.empty() || !bus.module) {
+        return;
+    }
+    const std::string path = statePathFor(state.config.statePath, number);
+    int error = 0;
+    if (std::optional<Bytes> blob = readStateFile(path, &error)) {
+        bus.module->store(std::move(*blob));
+    } else if (error == ENOENT) {
+        if (!writeStateFile(path, bus.module->stored().value_or(Bytes{}))) {
+            warn("cannot create the state file " + path);
+        }
+    } else {
+        warn("cannot read the state file " + path + ": " + std::strerror(error));
+    }
+}
+
+void saveState(State& state, int number, Bus& bus) {
+    if (state.config.statePath.empty() || !bus.module->stored()) {
+        return;
+    }
+    const std::string path = statePathFor(state.config.statePath, number);
+    if (!writeStateFile(path, *bus.module->stored())) {
+        warn("cannot write the state file " + path);
+    }
+}
+
+Controller* deviceAt(State& state, int bus, uint16_t address) {
+    auto found = state.buses.find(bus);
+    if (found == state.buses.end() || address != kModuleAddress) {
+        return nullptr;
+    }
+    return found->second.module.get();
+}
+
+struct Outcome {
+    long result;
+    int error;
+};
+
+Outcome select(State& state, int fd, OpenNode& node, bool force, unsigned long address) {
+    Event event;
+    event.kind = EventKind::Select;
+    event.bus = node.bus;
+    event.fd = fd;
+    event.address = static_cast<uint16_t>(address);
+    event.force = force;
+    Outcome outcome{0, 0};
+    if (state.config.faults.select.count(++state.selects) != 0) {
+        outcome = {-1, EIO};
+    } else if (address > kMaxSevenBitAddress) {
+        outcome = {-1, EINVAL};
+    } else {
+        node.address = static_cast<uint16_t>(address);
+    }
+    event.result = outcome.result;
+    event.error = outcome.error;
+    record(state, std::move(event));
+    return outcome;
+}
+
+Outcome transfer(State& state, int fd, const OpenNode& node, const i2c_rdwr_ioctl_data* request) {
+    Event event;
+    event.kind = EventKind::Rdwr;
+    event.bus = node.bus;
+    event.fd = fd;
+    ++state.rdwrs;
+    if (request == nullptr || (request->nmsgs != 0 && request->msgs == nullptr)) {
+        event.result = -1;
+        event.error = EFAULT;
+        record(state, std::move(event));
+        return {-1, EFAULT};
+    }
+    Outcome outcome{static_cast<long>(request->nmsgs), 0};
+    if (request->nmsgs > kMaxMessages) {
+        outcome = {-1, EINVAL};
+    }
+    for (unsigned i = 0; i < request->nmsgs && outcome.result >= 0; ++i) {
+        const i2c_msg& message = request->msgs[i];
+        if (message.len > kMaxMessageLength) {
+            outcome = {-1, EINVAL};
+        } else if (message.len != 0 && message.buf == nullptr) {
+            outcome = {-1, EFAULT};
+        }
+    }
+    if (outcome.result >= 0 && state.config.faults.rdwr.count(state.rdwrs) != 0) {
+        outcome = {-1, EIO};
+    }
+    const unsigned recorded = request->nmsgs > kMaxMessages ? 0 : request->nmsgs;
+    bool running = outcome.result >= 0;
+    Controller* lastDevice = nullptr;
+    for (unsigned i = 0; i < recorded; ++i) {
+        const i2c_msg& message = request->msgs[i];
+        Message entry;
+        entry.address = message.addr;
+        entry.read = (message.flags & I2C_M_RD) != 0;
+        Controller* device = running ? deviceAt(state, node.bus, message.addr) : nullptr;
+        if (running && device == nullptr) {
+            running = false;
+            outcome = {-1, EREMOTEIO};
+        }
+        if (running) {
+            lastDevice = device;
+            if (entry.read) {
+                device->read(message.buf, message.len);
+                entry.bytes.assign(message.buf, message.buf + message.len);
+            } else {
+                const bool readFollows = i + 1 < request->nmsgs && (request->msgs[i + 1].flags & I2C_M_RD) != 0 &&
+                                         request->msgs[i + 1].addr == message.addr;
+                if (readFollows) {
+                    device->point(message.buf, message.len);
+                } else {
+                    device->write(message.buf, message.len);
+                }
+            }
+        }
+        if (!entry.read && message.buf != nullptr) {
+            entry.bytes.assign(message.buf, message.buf + message.len);
+        }
+        event.messages.push_back(std::move(entry));
+    }
+    event.result = outcome.result;
+    event.error = outcome.error;
+    record(state, std::move(event));
+    if (lastDevice != nullptr && lastDevice->takeCommit()) {
+        saveState(state, node.bus, state.buses.at(node.bus));
+    }
+    return outcome;
+}
+
+}  // namespace
+
+State::State(Config c) : config(std::move(c)) {
+    for (const auto& [number, kind] : config.buses) {
+        Bus& bus = buses[number];
+        bus.kind = kind;
+        if (kind == BusKind::Module) {
+            bus.module = std::make_unique<Controller>(config.module, defaultBlob());
+        }
+    }
+}
+
+Bus& State::moduleBus(int number) {
+    Bus& bus = buses[number];
+    if (!bus.module) {
+        bus.kind = BusKind::Module;
+        bus.module = std::make_unique<Controller>(config.module, defaultBlob());
+    }
+    return bus;
+}
+
+Access::Access() {
+    const int saved = errno;
+    ensureConfigured();
+    if (g_phase.load(std::memory_order_acquire) == kActive) {
+        pthread_mutex_lock(&g_lock);
+        locked_ = true;
+        state_ = g_state;
+    }
+    errno = saved;
+}
+
+Access::~Access() {
+    if (locked_) {
+        const int saved = errno;
+        pthread_mutex_unlock(&g_lock);
+        errno = saved;
+    }
+}
+
+void activate(Config config) {
+    ensureConfigured();
+    State* fresh = new State(std::move(config));
+    pthread_mutex_lock(&g_lock);
+    State* old = g_state;
+    g_state = fresh;
+    g_descriptors.store(0, std::memory_order_relaxed);
+    g_phase.store(kActive, std::memory_order_release);
+    pthread_mutex_unlock(&g_lock);
+    delete old;
+}
+
+void deactivate() {
+    ensureConfigured();
+    pthread_mutex_lock(&g_lock);
+    State* old = g_state;
+    g_state = nullptr;
+    g_descriptors.store(0, std::memory_order_relaxed);
+    g_phase.store(kInactive, std::memory_order_release);
+    pthread_mutex_unlock(&g_lock);
+    delete old;
+}
+
+bool active() {
+    ensureConfigured();
+    return g_phase.load(std::memory_order_acquire) == kActive;
+}
+
+bool open(const char* path, int flags, int* result) {
+    if (path == nullptr || std::strncmp(path, kNodePrefix, kNodePrefixLength) != 0) {
+        return false;
+    }
+    Access access;
+    State* state = access.state();
+    if (state == nullptr) {
+        return false;
+    }
+    const int saved = errno;
+    const std::optional<int> number = busNumberOf(path + kNodePrefixLength);
+    const auto found = number ? state->buses.find(*number) : state->buses.end();
+
+    Event event;
+    event.kind = EventKind::Open;
+    event.bus = number.value_or(-1);
+    int error = 0;
+    if (found == state->buses.end()) {
+        error = ENOENT;
+    } else if (found->second.kind == BusKind::Forbidden) {
+        error = EACCES;
+    } else {
+        if (!found->second.stateLoaded) {
+            loadState(*state, *number, found->second);
+        }
+        const int fd = real::open()("/dev/null", flags & (O_ACCMODE | O_CLOEXEC | O_NONBLOCK));
+        if (fd < 0) {
+            error = errno;
+        } else {
+            auto node = std::make_shared<OpenNode>();
+            node->bus = *number;
+            node->accessMode = flags & O_ACCMODE;
+            state->descriptors[fd] = std::move(node);
+            g_descriptors.fetch_add(1, std::memory_order_relaxed);
+            event.fd = fd;
+            event.result = fd;
+        }
+    }
+    if (error != 0) {
+        event.result = -1;
+        event.error = error;
+    }
+    *result = static_cast<int>(event.result);
+    record(*state, std::move(event));
+    errno = error != 0 ? error : saved;
+    return true;
+}
+
+bool ioctl(int fd, unsigned long request, void* arg, int* result) {
+    if (g_descriptors.load(std::memory_order_relaxed) == 0) {
+        return false;
+    }
+    Access access;
+    State* state = access.state();
+    if (state == nullptr) {
+        return false;
+    }
+    const auto found = state->descriptors.find(fd);
+    if (found == state->descriptors.end()) {
+        return false;
+    }
+    const int saved = errno;
+    OpenNode& node = *found->second;
+    Outcome outcome{0, 0};
+    switch (request) {
+        case I2C_SLAVE:
+        case I2C_SLAVE_FORCE:
+            outcome = select(*state, fd, node, request == I2C_SLAVE_FORCE, reinterpret_cast<unsigned long>(arg));
+            break;
+        case I2C_RDWR:
+            outcome = transfer(*state, fd, node, static_cast<const i2c_rdwr_ioctl_data*>(arg));
+            break;
+        case I2C_FUNCS:
+            if (arg == nullptr) {
+                outcome = {-1, EFAULT};
+            } else {
+                *static_cast<unsigned long*>(arg) = I2C_FUNC_I2C;
+            }
+            break;
+        case I2C_RETRIES:
+        case I2C_TIMEOUT:
+            break;
+        default:
+            outcome = {-1, ENOTTY};
+            break;
+    }
+    *result = static_cast<int>(outcome.result);
+    errno = outcome.result < 0 ? outcome.error : saved;
+    return true;
+}
+
+bool write(int fd, const void* data, size_t length, ssize_t* result) {
+    if (g_descriptors.load(std::memory_order_relaxed) == 0) {
+        return false;
+    }
+    Access access;
+    State* state = access.state();
+    if (state == nullptr) {
+        return false;
+    }
+    const auto found = state->descriptors.find(fd);
+    if (found == state->descriptors.end()) {
+        return false;
+    }
+    const int saved = errno;
+    const OpenNode& node = *found->second;
+    const unsigned count = ++state->writes;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+
+    Event event;
+    event.kind = EventKind::Write;
+    event.bus = node.bus;
+    event.fd = fd;
+    event.address = node.address;
+    event.length = length;
+    // i2c-dev sends at most 8192 bytes of one write and reports what it sent.
+    std::size_t delivered = length < kMaxMessageLength ? length : kMaxMessageLength;
+    int error = 0;
+    Controller* device = deviceAt(*state, node.bus, node.address);
+    if (node.accessMode == O_RDONLY) {
+        error = EBADF;
+    } else if (length != 0 && data == nullptr) {
+        error = EFAULT;
+    } else if (state->config.faults.write.count(count) != 0) {
+        error = EIO;
+    } else if (device == nullptr) {
+        error = EREMOTEIO;
+    }
+    if (error == 0 && delivered > 0 && state->config.faults.shortWrite.count(count) != 0) {
+        --delivered;
+    }
+    Message message;
+    message.address = node.address;
+    if (error == 0) {
+        device->write(bytes, delivered);
+        message.bytes.assign(bytes, bytes + delivered);
+        event.result = static_cast<long>(delivered);
+    } else {
+        event.result = -1;
+        event.error = error;
+    }
+    event.messages.push_back(std::move(message));
+    *result = static_cast<ssize_t>(event.result);
+    record(*state, std::move(event));
+    errno = error != 0 ? error : saved;
+    return true;
+}
+
+bool close(int fd, int* result) {
+    if (g_descriptors.load(std::memory_order_relaxed) == 0) {
+        return false;
+    }
+    Access access;
+    State* state = access.state();
+    if (state == nullptr) {
+        return false;
+    }
+    const auto found = state->descriptors.find(fd);
+    if (found == state->descriptors.end()) {
+        return false;
+    }
+    const int saved = errno;
+    const int closed = real::close()(fd);
+    const int error = closed < 0 ? errno : 0;
+    Event event;
+    event.kind = EventKind::Close;
+    event.bus = found->second->bus;
+    event.fd = fd;
+    event.result = closed;
+    event.error = error;
+    // Linux releases the descriptor even when close reports an error.
+    state->descriptors.erase(found);
+    g_descriptors.fetch_sub(1, std::memory_order_relaxed);
+    record(*state, std::move(event));
+    *result = closed;
+    errno = closed < 0 ? error : saved;
+    return true;
+}
+
+int duplicate(int from, DuplicateCall call, const void* arguments) {
+    Access access;
+    const int result = call(arguments);
+    State* state = access.state();
+    if (state == nullptr || result < 0 || result == from) {
+        return result;
+    }
+    const int saved = errno;
+    // dup2 and dup3 close the descriptor that they reuse.
+    const auto gone = state->descriptors.find(result);
+    if (gone != state->descriptors.end()) {
+        Event event;
+        event.kind = EventKind::Close;
+        event.bus = gone->second->bus;
+        event.fd = result;
+        state->descriptors.erase(gone);
+        g_descriptors.fetch_sub(1, std::memory_order_relaxed);
+        record(*state, std::move(event));
+    }
+    const auto source = state->descriptors.find(from);
+    if (source != state->descriptors.end()) {
+        state->descriptors[result] = source->second;
+        g_descriptors.fetch_add(1, std::memory_order_relaxed);
+    }
+    errno = saved;
+    return result;
+}
+
+PauseAction pause(uint64_t micros) {
+    Access access;
+    State* state = access.state();
+    if (state == nullptr) {
+        return PauseAction::PassThrough;
+    }
+    const int saved = errno;
+    Event event;
+    event.kind = EventKind::Pause;
+    event.pauseUs = micros;
+    record(*state, std::move(event));
+    errno = saved;
+    return state->config.realTime ? PauseAction::Sleep : PauseAction::Skip;
+}
+
+}  // namespace ovelin_sim::core

@@ -1,0 +1,40 @@
+// Small pieces shared by the emulator's sources: the embedded default blob,
+// the preload configuration, the state file and the transcript file.
+#ifndef OVELIN_SIM_SUPPORT_HPP
+#define OVELIN_SIM_SUPPORT_HPP
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "emulator.hpp"
+
+namespace ovelin_sim {
+
+namespace generated {
+// Defined in the source that the build generates from the default tuning file.
+extern const unsigned char kDefaultBlob[];
+extern const std::size_t kDefaultBlobSize;
+}  // namespace generated
+
+namespace core {
+
+// The configuration that the OVELIN_SIM_* variables describe; nullopt when
+// none of the bus variables is set (the preload is then inactive).
+std::optional<Config> configFromEnvironment();
+
+// The stored blob kept in a state file; nullopt with *error set when the
+// file cannot be read. Writing replaces the file atomically.
+std::optional<Bytes> readStateFile(const std::string& path, int* error);
+bool writeStateFile(const std::string& path, const Bytes& blob);
+
+// Appends one line to a file, in one write.
+void appendLine(const std::string& path, const std::string& line);
+
+// One line on standard error, prefixed with the emulator's name.
+void warn(const std::string& message);
+
+}  // namespace core
+}  // namespace ovelin_sim
+
+#endif  // OVELIN_SIM_SUPPORT_HPP

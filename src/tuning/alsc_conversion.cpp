@@ -1,0 +1,70 @@
+#include "tuning/alsc_conversion.hpp"
+
+#include <cstddef>
+#include <string>
+
+#include <boost/property_tree/exceptions.hpp>
+
+#include "ovelin_tessaly.hpp"
+
+namespace Ovelin {
+namespace tuning {
+
+namespace {
+
+constexpr int kVc4Width = 16;
+constexpr int kVc4Height = 12;
+constexpr std::size_t kVc4Values = kVc4Width * kVc4Height;
+constexpr int kPispWidth = 32;
+constexpr int kPispHeight = 32;
+
+bool isCalibrations(const std::string& key) {
+    return key == "calibrations_Cr" || key == "calibrations_Cb";
+}
+
+}  // namespace
+
+void AlscConversion::convert(ptree& block) {
+    block.data().clear();
+    for (ptree::value_type& member : block) {
+        if (isCalibrations(member.first)) {
+            ptree calibrations;
+            for (ptree::value_type& element : member.second) {
+                ptree& ct = element.second.get_child("ct");
+                readGrid(element.second.get_child("table"), "table");
+                ptree& calibration = appendChild(calibrations, std::string());
+                appendChild(calibration, "ct").swap(ct);
+                resampleInto(appendChild(calibration, "table"));
+            }
+            member.second.swap(calibrations);
+        } else if (member.first == "luminance_lut") {
+            readGrid(member.second, "luminance_lut");
+            ptree lut;
+            resampleInto(lut);
+            member.second.swap(lut);
+        }
+    }
+}
+
+void AlscConversion::readGrid(const ptree& table, const char* member) {
+    values_.clear();
+    values_.reserve(table.size());
+    for (const ptree::value_type& element : table) {
+        values_.push_back(numbers_.read(element.second));
+    }
+    // Values past the grid are ignored; too few cannot fill it.
+    if (values_.size() < kVc4Values) {
+        BOOST_PROPERTY_TREE_THROW(boost::property_tree::ptree_bad_data(
+            std::string("\"") + member + "\" holds " + std::to_string(values_.size()) +
+                " values, fewer than the " + std::to_string(kVc4Values) + " of a " +
+                std::to_string(kVc4Width) + " x " + std::to_string(kVc4Height) + " grid",
+            values_.size()));
+    }
+}
+
+void AlscConversion::resampleInto(ptree& target) const {
+    resampleTable(target, kPispWidth, kPispHeight, values_.data(), kVc4Width, kVc4Height);
+}
+
+}  // namespace tuning
+}  // namespace Ovelin

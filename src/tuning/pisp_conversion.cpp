@@ -1,0 +1,76 @@
+// convertPISP: a version-2 tuning text for the bcm2835 target into a tuning
+// text for the pisp target.
+#include "ovelin_tessaly.hpp"
+
+#include <string>
+
+#include "tuning/agc_conversion.hpp"
+#include "tuning/alsc_conversion.hpp"
+#include "tuning/tuning_tree.hpp"
+#include "tuning/version2_layout.hpp"
+
+namespace Ovelin {
+
+namespace {
+
+// VC4 blocks that the pisp target replaces (or does without).
+bool isDroppedBlock(const std::string& key) {
+    return key == "rpi.dpc" || key == "rpi.denoise" || key == "rpi.sdn";
+}
+
+// Blocks that the output takes from the template instead.
+bool isTemplateBlock(const std::string& key) {
+    return key == "rpi.dpc" || key == "rpi.denoise";
+}
+
+}  // namespace
+
+int OvelinUtils::convertPISP(std::string& text) {
+    using tuning::ptree;
+
+    if (text.empty()) {
+        return 1;
+    }
+    // The template is parsed afresh at each call, before the input.
+    ptree templateTree;
+    tuning::parseTuningText(json_template, templateTree);
+    ptree input;
+    tuning::parseTuningText(text, input);
+    if (input.get_child("target").data() == "pisp") {
+        return 1;
+    }
+    ptree& entries = input.get_child("algorithms");
+
+    // Both trees belong to this call, so blocks are moved into the output,
+    // not copied. Every key of an entry becomes an entry of its own.
+    ptree output;
+    ptree& algorithms = tuning::startVersion2Root(output, "pisp");
+    tuning::AlscConversion alsc;
+    tuning::AgcConversion agc(templateTree);
+    for (ptree::value_type& entry : entries) {
+        for (ptree::value_type& member : entry.second) {
+            const std::string& key = member.first;
+            if (isDroppedBlock(key)) {
+                continue;
+            }
+            if (key == "rpi.alsc") {
+                alsc.convert(member.second);
+            } else if (key == "rpi.agc" && !agc.convert(member.second)) {
+                // A template without "rpi.agc" leaves an entry without key.
+                tuning::appendChild(algorithms, std::string());
+                continue;
+            }
+            tuning::appendEntry(algorithms, key).swap(member.second);
+        }
+    }
+    for (ptree::value_type& member : templateTree) {
+        if (isTemplateBlock(member.first)) {
+            tuning::appendEntry(algorithms, member.first).swap(member.second);
+        }
+    }
+
+    text = tuning::printTuningTree(output);
+    return 0;
+}
+
+}  // namespace Ovelin

@@ -1,0 +1,17 @@
+#include "tuning/version2_layout.hpp"
+
+namespace Ovelin {
+namespace tuning {
+
+ptree& startVersion2Root(ptree& root, const char* target) {
+    storeNumber(appendChild(root, "version"), 2.0);
+    appendChild(root, "target").data() = target;
+    return appendChild(root, "algorithms");
+}
+
+ptree& appendEntry(ptree& algorithms, const std::string& key) {
+    return appendChild(appendChild(algorithms, std::string()), key);
+}
+
+}  // namespace tuning
+}  // namespace Ovelin
