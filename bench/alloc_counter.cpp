@@ -66,7 +66,8 @@ int findSpan(dl_phdr_info* object, std::size_t, void* data) {
         const ElfW(Phdr)& segment = object->dlpi_phdr[i];
         if (segment.p_type == PT_LOAD) {
             span.low = std::min<std::uintptr_t>(span.low, object->dlpi_addr + segment.p_vaddr);
-            span.high = std::max<std::uintptr_t>(span.high, object->dlpi_addr + segment.p_vaddr + segment.p_memsz);
+            span.high =
+                std::max<std::uintptr_t>(span.high, object->dlpi_addr + segment.p_vaddr + segment.p_memsz);
         }
     }
     search->span = span;
@@ -189,7 +190,9 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     }
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return bench::allocateAligned(size, alignment); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return bench::allocateAligned(size, alignment);
+}
 void* operator new[](std::size_t size, std::align_val_t alignment) {
     return bench::allocateAligned(size, alignment);
 }

@@ -20,6 +20,7 @@ constexpr int kNoBus = -1;  // the codec needs no module
 // 131,072-byte working buffers.
 constexpr std::size_t kLargeBlobMin = 131072 + 65536;
 const char* const kNoiseCase = "typical";
+constexpr uInt kInflatePiece = 0x8000;  // decompress's working buffer
 
 struct CodecCase {
     std::string name;
@@ -28,7 +29,7 @@ struct CodecCase {
 };
 
 std::string sizes(const std::string& text, std::size_t blobSize) {
-    return bytes(text.size()) + " -> " + bytes(blobSize);
+    return grouped(text.size()) + " -> " + bytes(blobSize);
 }
 
 }  // namespace
@@ -37,23 +38,26 @@ void registerCodec(Harness& harness) {
     static Ovelin::OvelinUtils utils(kNoBus);
     static std::vector<CodecCase> cases;
     const std::string typical = readFile(dataPath("vc4-v2/imx477.json"));
-    cases.push_back({"small", "small: ov9281_mono", readFile(dataPath("vc4-v2/ov9281_mono.json"))});
-    cases.push_back({"typical", "typical: imx477", typical});
-    cases.push_back({"large", "large: copies of imx477, digits varied", perturbedCopies(typical, kLargeBlobMin)});
+    cases.push_back({"small", "small ov9281_mono", readFile(dataPath("vc4-v2/ov9281_mono.json"))});
+    cases.push_back({"typical", "typical imx477", typical});
+    const std::string large = perturbedCopies(typical, kLargeBlobMin);
+    cases.push_back(
+        {"large", "large " + std::to_string(large.size() / typical.size()) + " x imx477 varied", large});
 
     std::size_t measured = 0;
     std::size_t sameBytes = 0;
     std::vector<std::pair<std::string, std::string>> rows;  // (case name, label)
     for (const CodecCase& c : cases) {
         const auto blob = std::make_shared<const std::vector<unsigned char>>(zlibCompress(c.text));
-        const std::string label = c.description + ", " + sizes(c.text, blob->size());
+        const std::string label = c.description + " " + sizes(c.text, blob->size());
         const std::string& text = c.text;
 
         std::vector<unsigned char> ours;
         std::string back;
         try {
             utils.compression(text, ours);
-            back = utils.decompress(const_cast<unsigned char*>(blob->data()), static_cast<unsigned>(blob->size()));
+            back = utils.decompress(const_cast<unsigned char*>(blob->data()),
+                                    static_cast<unsigned>(blob->size()));
         } catch (const std::exception& error) {
             harness.unavailable("codec", label, error.what());
             continue;
@@ -62,21 +66,21 @@ void registerCodec(Harness& harness) {
         sameBytes += ours == *blob && back == text ? 1 : 0;
         rows.emplace_back(c.name, label);
 
-        harness.time("compression/" + c.name, [&text] {
+        harness.time("codec/compression/" + c.name, [&text] {
             std::vector<unsigned char> out;
             benchmark::DoNotOptimize(utils.compression(text, out));
             benchmark::DoNotOptimize(out.data());
         });
-        harness.time("compress2/" + c.name, [&text] {
+        harness.time("codec/compress2/" + c.name, [&text] {
             uLongf size = compressBound(text.size());
             std::unique_ptr<Bytef[]> out(new Bytef[size]);
             benchmark::DoNotOptimize(
                 compress2(out.get(), &size, reinterpret_cast<const Bytef*>(text.data()), text.size(), 9));
             benchmark::DoNotOptimize(out.get());
         });
-        harness.time("decompress/" + c.name, [blob] {
-            std::string out =
-                utils.decompress(const_cast<unsigned char*>(blob->data()), static_cast<unsigned>(blob->size()));
+        harness.time("codec/decompress/" + c.name, [blob] {
+            std::string out = utils.decompress(const_cast<unsigned char*>(blob->data()),
+                                               static_cast<unsigned>(blob->size()));
             benchmark::DoNotOptimize(out.data());
         });
         const std::size_t textSize = text.size();
@@ -86,25 +90,46 @@ void registerCodec(Harness& harness) {
             benchmark::DoNotOptimize(uncompress(out.get(), &size, blob->data(), blob->size()));
             benchmark::DoNotOptimize(out.get());
         };
-        harness.time("uncompress/" + c.name, uncompressBlob);
+        harness.time("codec/uncompress/" + c.name, uncompressBlob);
+        // What zlib alone costs when it fills 32 KiB at a time, as decompress
+        // must: after each call it copies what it produced into its window.
+        harness.time("codec/inflate-pieces/" + c.name, [blob, textSize] {
+            std::unique_ptr<Bytef[]> out(new Bytef[textSize + kInflatePiece]);
+            z_stream stream{};
+            inflateInit(&stream);
+            stream.next_in = const_cast<Bytef*>(blob->data());
+            stream.avail_in = static_cast<uInt>(blob->size());
+            int status = Z_OK;
+            while (status == Z_OK) {
+                stream.next_out = out.get() + stream.total_out;
+                stream.avail_out = kInflatePiece;
+                status = inflate(&stream, Z_NO_FLUSH);
+            }
+            inflateEnd(&stream);
+            benchmark::DoNotOptimize(out.get());
+        });
         if (c.name == kNoiseCase) {
-            harness.time("uncompress-again/" + c.name, uncompressBlob);
+            harness.time("codec/uncompress-again/" + c.name, uncompressBlob);
         }
     }
     for (const auto& [name, label] : rows) {
-        harness.compare("compression", label + " vs compress2", "compression/" + name, "compress2/" + name,
-                        kCodecTarget);
+        harness.compare("compression", label + " vs compress2", "codec/compression/" + name,
+                        "codec/compress2/" + name, kCodecTarget);
     }
     for (const auto& [name, label] : rows) {
-        harness.compare("decompress", label + " vs uncompress", "decompress/" + name, "uncompress/" + name,
-                        kCodecTarget);
+        harness.compare("decompress", label + " vs uncompress", "codec/decompress/" + name,
+                        "codec/uncompress/" + name, kCodecTarget);
+    }
+    for (const auto& [name, label] : rows) {
+        harness.compare("bound", label + ": zlib in 32 KiB pieces vs uncompress",
+                        "codec/inflate-pieces/" + name, "codec/uncompress/" + name);
     }
     // The same call timed twice under two names: how far apart the machine
     // puts two equal figures.
     for (const auto& [name, label] : rows) {
         if (name == kNoiseCase) {
-            harness.compare("noise", label + ", uncompress vs itself", "uncompress-again/" + name,
-                            "uncompress/" + name);
+            harness.compare("noise", label + ": uncompress vs itself", "codec/uncompress-again/" + name,
+                            "codec/uncompress/" + name);
         }
     }
     if (measured > 0) {

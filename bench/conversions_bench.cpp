@@ -84,7 +84,9 @@ struct Tally {
 
 void registerFile(Harness& harness, const Conversion& conversion, const char* file, Tally& tally) {
     const std::string path = std::string(conversion.directory) + "/" + file;
-    const std::string name = std::string(conversion.group) + "/" + path;
+    const std::string name = std::string("conversions/") + conversion.group + "/" + path;
+    const std::string floorName = std::string("conversions/floor/") + conversion.group + "/" + path;
+    const std::string tablesName = std::string("conversions/floor+tables/") + conversion.group + "/" + path;
     auto input = std::make_shared<const std::string>(readFile(dataPath(path)));
     auto output = std::make_shared<ptree>();
     try {
@@ -118,16 +120,16 @@ void registerFile(Harness& harness, const Conversion& conversion, const char* fi
         std::string text = writeTree(*output);
         benchmark::DoNotOptimize(text.data());
     };
-    harness.time("floor:" + name, floor);
+    harness.time(floorName, floor);
     harness.compare(conversion.group, path + (isPisp ? " vs parse x2 + print" : " vs parse + print"), name,
-                    "floor:" + name, kConversionTarget);
+                    floorName, kConversionTarget);
 
     auto tables = std::make_shared<const std::vector<std::vector<std::string>>>(
         isPisp ? resampledTables(*output) : std::vector<std::vector<std::string>>());
     if (tables->empty()) {
         return;
     }
-    harness.time("floor+tables:" + name, [floor, tables] {
+    harness.time(tablesName, [floor, tables] {
         floor();
         ptree built;
         for (const auto& table : *tables) {
@@ -139,8 +141,9 @@ void registerFile(Harness& harness, const Conversion& conversion, const char* fi
         benchmark::DoNotOptimize(&built);
     });
     harness.compare(conversion.group,
-                    path + " vs the same + " + std::to_string(tables->size()) + (tables->size() == 1 ? " table" : " tables") + " of 1,024 children", name,
-                    "floor+tables:" + name, kConversionTarget);
+                    path + " vs the same + " + std::to_string(tables->size()) +
+                        (tables->size() == 1 ? " table" : " tables") + " of 1,024 children",
+                    name, tablesName, kConversionTarget);
 }
 
 }  // namespace

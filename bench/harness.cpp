@@ -1,7 +1,6 @@
 #include "harness.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,11 +13,9 @@ namespace bench {
 
 namespace {
 
-// Collects the CPU time per iteration of every run.
-class CollectingReporter : public benchmark::BenchmarkReporter {
+// Keeps the CPU time per iteration of the last run, in ns.
+class LastRunReporter : public benchmark::BenchmarkReporter {
 public:
-    explicit CollectingReporter(std::map<std::string, std::vector<double>>& cpuNs) : cpuNs_(cpuNs) {}
-
     bool ReportContext(const Context&) override { return true; }
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -30,13 +27,13 @@ public:
                 std::fprintf(stderr, "\n%s: %s\n", run.benchmark_name().c_str(), run.error_message.c_str());
                 continue;
             }
-            const double perIteration = run.cpu_accumulated_time / static_cast<double>(run.iterations);
-            cpuNs_[run.benchmark_name()].push_back(perIteration * 1e9);
+            cpuNs = run.cpu_accumulated_time / static_cast<double>(run.iterations) * 1e9;
+            measured = true;
         }
     }
 
-private:
-    std::map<std::string, std::vector<double>>& cpuNs_;
+    double cpuNs = 0;
+    bool measured = false;
 };
 
 std::string formatNs(double ns) {
@@ -61,6 +58,18 @@ std::string formatRatio(double ratio) {
     char text[32];
     std::snprintf(text, sizeof text, "%.3fx", ratio);
     return text;
+}
+
+// An extended regular expression that matches `name` alone.
+std::string exactly(const std::string& name) {
+    std::string pattern = "^";
+    for (char c : name) {
+        if (std::strchr(".[]{}()\\*+?|^$", c) != nullptr) {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern + "$";
 }
 
 struct Line {
@@ -130,114 +139,120 @@ void Harness::unavailable(const std::string& group, const std::string& label, co
     rows_.push_back(row);
 }
 
-namespace {
-
-// An extended regular expression that matches `name` alone.
-std::string exactly(const std::string& name) {
-    std::string pattern = "^";
-    for (char c : name) {
-        if (std::strchr(".[]{}()\\*+?|^$", c) != nullptr) {
-            pattern += '\\';
-        }
-        pattern += c;
-    }
-    return pattern + "$";
-}
-
-}  // namespace
-
 void Harness::run(int rounds, const std::string& filter) {
-    // The timings that run side by side: both sides of a comparison, or the
-    // one timing of a row that shows it per unit.
-    std::vector<std::vector<std::string>> units;
     const std::regex selected(filter.empty() ? std::string(".") : filter, std::regex::extended);
     for (const Row& row : rows_) {
-        std::vector<std::string> unit;
+        std::vector<std::string> names;
         if (row.kind == Row::Kind::Ratio) {
-            unit = {row.subject, row.floor};
+            names = {row.subject, row.floor};
         } else if (row.kind == Row::Kind::PerUnit) {
-            unit = {row.subject};
+            names = {row.subject};
         } else {
             continue;
         }
-        const bool wanted = std::any_of(unit.begin(), unit.end(),
-                                        [&selected](const std::string& name) { return std::regex_search(name, selected); });
-        if (wanted && std::find(units.begin(), units.end(), unit) == units.end()) {
-            units.push_back(unit);
+        const bool wanted = std::any_of(names.begin(), names.end(), [&selected](const std::string& name) {
+            return std::regex_search(name, selected);
+        });
+        if (wanted && unitOf(names) == nullptr) {
+            units_.push_back({names, {}});
         }
     }
-    CollectingReporter reporter(cpuNs_);
+    LastRunReporter reporter;
     for (int round = 0; round < rounds; ++round) {
         std::fprintf(stderr, "\rround %d of %d", round + 1, rounds);
-        for (const auto& unit : units) {
+        for (Unit& unit : units_) {
+            std::vector<double> measured(unit.names.size());
             // Turn about: neither side always runs first.
-            for (std::size_t i = 0; i < unit.size(); ++i) {
-                const std::string& name = unit[round % 2 == 0 ? i : unit.size() - 1 - i];
-                benchmark::RunSpecifiedBenchmarks(&reporter, exactly(name));
+            for (std::size_t i = 0; i < unit.names.size(); ++i) {
+                const std::size_t side = round % 2 == 0 ? i : unit.names.size() - 1 - i;
+                reporter.measured = false;
+                benchmark::RunSpecifiedBenchmarks(&reporter, exactly(unit.names[side]));
+                if (!reporter.measured) {
+                    throw std::runtime_error("no timing of " + unit.names[side]);
+                }
+                measured[side] = reporter.cpuNs;
             }
+            unit.rounds.push_back(measured);
         }
     }
     std::fputc('\n', stderr);
+}
+
+const Harness::Unit* Harness::unitOf(const std::vector<std::string>& names) const {
+    for (const Unit& unit : units_) {
+        if (unit.names == names) {
+            return &unit;
+        }
+    }
+    return nullptr;
 }
 
 bool Harness::print(std::FILE* out) const {
     std::vector<Line> lines;
     lines.push_back({{"group", "case", "measured", "floor / expected", "ratio", "target", "verdict"}});
     bool sound = true;
-    auto fastest = [this](const std::string& name, double& ns) {
-        auto found = cpuNs_.find(name);
-        if (found == cpuNs_.end() || found->second.empty()) {
-            return false;
+    // The fastest round of one side of a unit.
+    auto fastest = [](const Unit& unit, std::size_t side) {
+        double ns = unit.rounds.front()[side];
+        for (const auto& round : unit.rounds) {
+            ns = std::min(ns, round[side]);
         }
-        ns = *std::min_element(found->second.begin(), found->second.end());
-        return true;
+        return ns;
+    };
+    auto medianRatio = [](const Unit& unit) {
+        std::vector<double> ratios;
+        for (const auto& round : unit.rounds) {
+            ratios.push_back(round[0] / round[1]);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        const std::size_t middle = ratios.size() / 2;
+        return ratios.size() % 2 == 1 ? ratios[middle] : (ratios[middle - 1] + ratios[middle]) / 2;
     };
     for (const Row& row : rows_) {
         Line line{{row.group, row.label, "", "", "", "", ""}};
         switch (row.kind) {
-        case Row::Kind::Ratio: {
-            double subject = 0;
-            double floor = 0;
-            if (!fastest(row.subject, subject) || !fastest(row.floor, floor)) {
-                continue;  // filtered out on the command line
+            case Row::Kind::Ratio: {
+                const Unit* unit = unitOf({row.subject, row.floor});
+                if (unit == nullptr || unit->rounds.empty()) {
+                    continue;  // filtered out on the command line
+                }
+                const double ratio = medianRatio(*unit);
+                line.cells[2] = formatNs(fastest(*unit, 0));
+                line.cells[3] = formatNs(fastest(*unit, 1));
+                line.cells[4] = formatRatio(ratio);
+                if (row.target > 0) {
+                    char target[32];
+                    std::snprintf(target, sizeof target, "<= %.2fx", row.target);
+                    line.cells[5] = target;
+                    line.cells[6] = ratio <= row.target ? "ok" : "over";
+                }
+                break;
             }
-            const double ratio = subject / floor;
-            line.cells[2] = formatNs(subject);
-            line.cells[3] = formatNs(floor);
-            line.cells[4] = formatRatio(ratio);
-            if (row.target > 0) {
-                char target[32];
-                std::snprintf(target, sizeof target, "<= %.2fx", row.target);
-                line.cells[5] = target;
-                line.cells[6] = ratio <= row.target ? "ok" : "over";
+            case Row::Kind::PerUnit: {
+                const Unit* unit = unitOf({row.subject});
+                if (unit == nullptr || unit->rounds.empty()) {
+                    continue;
+                }
+                line.cells[2] = formatNs(fastest(*unit, 0) / row.units) + " / " + row.unitName;
+                break;
             }
-            break;
-        }
-        case Row::Kind::PerUnit: {
-            double subject = 0;
-            if (!fastest(row.subject, subject)) {
-                continue;
-            }
-            line.cells[2] = formatNs(subject / row.units) + " / " + row.unitName;
-            break;
-        }
-        case Row::Kind::Check:
-            line.cells[2] = row.measured;
-            line.cells[3] = row.expected;
-            if (row.measured == row.expected) {
-                line.cells[6] = "ok";
-            } else {
-                line.cells[6] = "DEFECT";
-                sound = false;
-            }
-            break;
-        case Row::Kind::Info:
-            line.cells[2] = row.measured;
-            break;
-        case Row::Kind::Unavailable:
-            line.cells[2] = row.measured;
-            line.cells[6] = "n/a";
-            break;
+            case Row::Kind::Check:
+                line.cells[2] = row.measured;
+                line.cells[3] = row.expected;
+                if (row.measured == row.expected) {
+                    line.cells[6] = "ok";
+                } else {
+                    line.cells[6] = "DEFECT";
+                    sound = false;
+                }
+                break;
+            case Row::Kind::Info:
+                line.cells[2] = row.measured;
+                break;
+            case Row::Kind::Unavailable:
+                line.cells[2] = row.measured;
+                line.cells[6] = "n/a";
+                break;
         }
         lines.push_back(line);
     }

@@ -2,8 +2,9 @@
 // Benchmark and declares the rows of the summary table that compare them.
 // The timings run in rounds; in each round the two sides of a comparison run
 // one right after the other, in turns, so that both see the machine in the
-// same state. A timing is summarised by its fastest round, the one least
-// disturbed by other work on the machine.
+// same state. A ratio is the median over the rounds of the ratio within each
+// round; a time shown is the fastest round's, the one least disturbed by
+// other work on the machine.
 #ifndef OVELIN_BENCH_HARNESS_HPP
 #define OVELIN_BENCH_HARNESS_HPP
 
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,8 +48,8 @@ public:
     void compare(const std::string& group, const std::string& label, const std::string& subject,
                  const std::string& floor, double target = 0);
     // Declares a table row: the time of `subject` and that time per unit.
-    void perUnit(const std::string& group, const std::string& label, const std::string& subject,
-                 double units, const std::string& unitName);
+    void perUnit(const std::string& group, const std::string& label, const std::string& subject, double units,
+                 const std::string& unitName);
     // Declares a table row for a fact measured outside the timings; it is a
     // defect when `measured` differs from `expected`.
     void check(const std::string& group, const std::string& label, const std::string& measured,
@@ -67,8 +67,16 @@ public:
     bool print(std::FILE* out) const;
 
 private:
+    // The timings that run side by side (one or two), and what each round
+    // measured of them: CPU time per iteration in ns, in the same order.
+    struct Unit {
+        std::vector<std::string> names;
+        std::vector<std::vector<double>> rounds;
+    };
+    const Unit* unitOf(const std::vector<std::string>& names) const;
+
     std::vector<Row> rows_;
-    std::map<std::string, std::vector<double>> cpuNs_;  // CPU time per iteration, per round
+    std::vector<Unit> units_;
 };
 
 // The project's test data: OVELIN_TEST_DATA when set, else the source tree's.

@@ -21,7 +21,8 @@ constexpr std::size_t kBlockSize = 64;
 constexpr std::size_t kBlocks = (kBlobSize + kBlockSize - 1) / kBlockSize;
 constexpr std::size_t kFramePayload = 16;
 constexpr std::size_t kFullFrames = kBlobSize / kFramePayload;
-constexpr std::size_t kFrames = kFullFrames + 1;  // the last, shorter frame follows the full ones
+constexpr std::size_t kFrames = kFullFrames + 1;             // the last, shorter frame follows the full ones
+constexpr std::size_t kFrameBufferSize = 2 + kFramePayload;  // register number, then data
 constexpr uint64_t kPauseAfterBlockUs = 3000;
 constexpr uint64_t kPauseAfterFlagUs = 1000000;
 constexpr uint64_t kPauseAfterChecksumUs = 100000;
@@ -48,6 +49,8 @@ struct LinkBed {
         device.init(kBus);
     }
 };
+
+std::unique_ptr<LinkBed> g_link;
 
 std::string pauses(std::size_t count, uint64_t micros) {
     return grouped(count) + " pauses, " + grouped(micros) + " us";
@@ -91,13 +94,12 @@ std::string summary(const Allocations& allocations) {
 void registerLink(Harness& harness) {
     const char* const group = "link";
     const std::string text = textWithBlobSize(readFile(dataPath("vc4-v2/imx477.json")), kBlobSize);
-    static std::unique_ptr<LinkBed> link;
-    link = std::make_unique<LinkBed>(text, zlibCompress(text));
-    if (link->device.rw_state.bus_handle == 0) {
+    g_link = std::make_unique<LinkBed>(text, zlibCompress(text));
+    if (g_link->device.rw_state.bus_handle == 0) {
         harness.unavailable(group, "readJson / writeJson", "the emulated bus did not open");
         return;
     }
-    LinkBed& l = *link;
+    LinkBed& l = *g_link;
 
     // Both directions once, checked, before anything is timed.
     try {
@@ -113,26 +115,26 @@ void registerLink(Harness& harness) {
         return;
     }
 
-    harness.time("readJson", [] { benchmark::DoNotOptimize(link->utils->readJson().data()); });
-    harness.time("get_tuning_data", [] { benchmark::DoNotOptimize(link->device.get_tuning_data().data()); });
-    harness.time("writeJson", [] { benchmark::DoNotOptimize(link->utils->writeJson(link->text)); });
-    harness.time("set_tuning_data", [] {
-        benchmark::DoNotOptimize(link->device.set_tuning_data(link->blob.data(), static_cast<unsigned>(kBlobSize)));
+    harness.time("link/readJson", [] { benchmark::DoNotOptimize(g_link->utils->readJson().data()); });
+    harness.time("link/get_tuning_data",
+                 [] { benchmark::DoNotOptimize(g_link->device.get_tuning_data().data()); });
+    harness.time("link/writeJson", [] { benchmark::DoNotOptimize(g_link->utils->writeJson(g_link->text)); });
+    harness.time("link/set_tuning_data", [] {
+        benchmark::DoNotOptimize(
+            g_link->device.set_tuning_data(g_link->blob.data(), static_cast<unsigned>(kBlobSize)));
     });
 
     const std::string blocks = grouped(kBlocks) + " blocks";
     const std::string frames = grouped(kFrames) + " frames";
-    harness.perUnit(group, "readJson of a 20,000 B blob (" + blocks + "), CPU", "readJson", 1, "call");
-    harness.perUnit(group, "get_tuning_data, CPU per block", "get_tuning_data", kBlocks, "block");
-    harness.perUnit(group, "writeJson of a 20,000 B blob (" + frames + "), CPU", "writeJson", 1, "call");
-    harness.perUnit(group, "set_tuning_data, CPU per frame", "set_tuning_data", kFrames, "frame");
+    harness.perUnit(group, "readJson of a 20,000 B blob (" + blocks + "), CPU", "link/readJson", 1, "call");
+    harness.perUnit(group, "get_tuning_data, CPU per block", "link/get_tuning_data", kBlocks, "block");
+    harness.perUnit(group, "writeJson of a 20,000 B blob (" + frames + "), CPU", "link/writeJson", 1, "call");
+    harness.perUnit(group, "set_tuning_data, CPU per frame", "link/set_tuning_data", kFrames, "frame");
 
-    harness.check(group, "readJson pauses",
-                  recordPauses(l.bed, [&l] { l.utils->readJson(); }),
+    harness.check(group, "readJson pauses", recordPauses(l.bed, [&l] { l.utils->readJson(); }),
                   pauses(kBlocks, kBlocks * kPauseAfterBlockUs));
     // One status poll: the module gives its verdict at once.
-    harness.check(group, "writeJson pauses",
-                  recordPauses(l.bed, [&l] { l.utils->writeJson(l.text); }),
+    harness.check(group, "writeJson pauses", recordPauses(l.bed, [&l] { l.utils->writeJson(l.text); }),
                   pauses(kFullFrames + 3, kPauseAfterFlagUs + kPauseAfterChecksumUs +
                                               kFullFrames * kPauseAfterFrameUs + kPauseBeforePollUs));
 
@@ -140,12 +142,12 @@ void registerLink(Harness& harness) {
                   summary(libraryAllocations([&l] { l.device.get_tuning_data(); })),
                   summary(Allocations{1, kBlocks * kBlockSize, {kBlocks * kBlockSize}}));
     harness.check(group, "set_tuning_data allocations (no copy of the blob)",
-                  summary(libraryAllocations([&l] {
-                      l.device.set_tuning_data(l.blob.data(), static_cast<unsigned>(kBlobSize));
-                  })),
-                  summary(Allocations{1, 18, {18}}));
+                  summary(libraryAllocations(
+                      [&l] { l.device.set_tuning_data(l.blob.data(), static_cast<unsigned>(kBlobSize)); })),
+                  summary(Allocations{1, kFrameBufferSize, {kFrameBufferSize}}));
     harness.info(group, "readJson allocations", summary(libraryAllocations([&l] { l.utils->readJson(); })));
-    harness.info(group, "writeJson allocations", summary(libraryAllocations([&l] { l.utils->writeJson(l.text); })));
+    harness.info(group, "writeJson allocations",
+                 summary(libraryAllocations([&l] { l.utils->writeJson(l.text); })));
 }
 
 }  // namespace bench

@@ -4,6 +4,7 @@
 // --benchmark_min_time=SECONDS sets the length of one timing.
 #include <fcntl.h>
 #include <malloc.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,7 +13,6 @@
 #include <exception>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "harness.hpp"
@@ -40,11 +40,17 @@ std::string cpuModel() {
     std::string line;
     while (std::getline(cpuinfo, line)) {
         if (line.rfind("model name", 0) == 0) {
-            const auto colon = line.find(':');
-            return colon == std::string::npos ? line : line.substr(line.find_first_not_of(" \t", colon + 1));
+            const auto value = line.find_first_not_of(" \t", line.find(':') + 1);
+            return value == std::string::npos ? line : line.substr(value);
         }
     }
     return "unknown CPU";
+}
+
+// The CPUs that this process may run on, as nproc counts them.
+int usableCpus() {
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
 }
 
 std::string lastFlag(const std::vector<char*>& args, const std::string& flag) {
@@ -89,6 +95,15 @@ int main(int argc, char** argv) {
     }
     int rounds = kDefaultRounds;
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf(
+                "usage: %s [--rounds=N] [Google Benchmark flags]\n"
+                "  --rounds=N                    timing rounds (default %d)\n"
+                "  --benchmark_filter=REGEX      time only the rows with a matching timing\n"
+                "  --benchmark_min_time=SECONDS  least length of one timing (default 0.02)\n",
+                argv[0], kDefaultRounds);
+            return 0;
+        }
         if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
             rounds = std::atoi(argv[i] + 9);
         } else {
@@ -115,15 +130,15 @@ int main(int argc, char** argv) {
         bench::registerLink(harness);
         harness.run(rounds, benchmark::GetBenchmarkFilter());
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "benchmark set-up failed: %s\n", error.what());
+        std::fprintf(stderr, "benchmarks failed: %s\n", error.what());
         return 1;
     }
 
-    std::printf("libovelin_tessaly benchmarks on %s, %u logical CPUs\n", cpuModel().c_str(),
-                std::thread::hardware_concurrency());
-    std::printf("CPU time per call, fastest of %d rounds of at least %s s each; a ratio's two sides run\n"
-                "one right after the other in every round\n\n",
-                rounds, minTime.c_str());
+    std::printf("libovelin_tessaly benchmarks on %s (nproc %d)\n", cpuModel().c_str(), usableCpus());
+    std::printf(
+        "%d rounds; in each, the two sides of a ratio run one right after the other, at least %s s each.\n"
+        "Times: CPU time per call in the fastest round. Ratio: the median of the rounds' ratios.\n\n",
+        rounds, minTime.c_str());
     const bool sound = harness.print(stdout);
     if (!sound) {
         std::printf("\nA check found a defect (see DEFECT above).\n");

@@ -59,19 +59,19 @@ void registerResample(Harness& harness) {
         harness.unavailable(group, label, error.what());
         return;
     }
-    harness.time("resampleTable", [grid] {
+    harness.time("resample/resampleTable", [grid] {
         ptree out;
         resampleTable(out, kOutSide, kOutSide, grid->data(), kInWidth, kInHeight);
         benchmark::DoNotOptimize(&out);
     });
-    harness.time("floor:resampleTable", [texts] {
+    harness.time("resample/floor", [texts] {
         ptree out;
         for (const std::string& text : *texts) {
             out.push_back(ptree::value_type(std::string(), ptree(text)));
         }
         benchmark::DoNotOptimize(&out);
     });
-    harness.compare(group, label, "resampleTable", "floor:resampleTable");
+    harness.compare(group, label, "resample/resampleTable", "resample/floor");
     harness.check(group, "children appended", std::to_string(texts->size()), "1024");
 }
 
