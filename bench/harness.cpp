@@ -86,57 +86,44 @@ void Harness::time(const std::string& name, Body body) {
     });
 }
 
-void Harness::compare(const std::string& group, const std::string& label, const std::string& subject,
-                      const std::string& floor, double target) {
-    Row row;
-    row.kind = Row::Kind::Ratio;
+Row& Harness::add(Row::Kind kind, const std::string& group, const std::string& label) {
+    rows_.emplace_back();
+    Row& row = rows_.back();
+    row.kind = kind;
     row.group = group;
     row.label = label;
+    return row;
+}
+
+void Harness::compare(const std::string& group, const std::string& label, const std::string& subject,
+                      const std::string& floor, double target) {
+    Row& row = add(Row::Kind::Ratio, group, label);
     row.subject = subject;
     row.floor = floor;
     row.target = target;
-    rows_.push_back(row);
 }
 
 void Harness::perUnit(const std::string& group, const std::string& label, const std::string& subject,
                       double units, const std::string& unitName) {
-    Row row;
-    row.kind = Row::Kind::PerUnit;
-    row.group = group;
-    row.label = label;
+    Row& row = add(Row::Kind::PerUnit, group, label);
     row.subject = subject;
     row.units = units;
     row.unitName = unitName;
-    rows_.push_back(row);
 }
 
 void Harness::check(const std::string& group, const std::string& label, const std::string& measured,
                     const std::string& expected) {
-    Row row;
-    row.kind = Row::Kind::Check;
-    row.group = group;
-    row.label = label;
+    Row& row = add(Row::Kind::Check, group, label);
     row.measured = measured;
     row.expected = expected;
-    rows_.push_back(row);
 }
 
 void Harness::info(const std::string& group, const std::string& label, const std::string& measured) {
-    Row row;
-    row.kind = Row::Kind::Info;
-    row.group = group;
-    row.label = label;
-    row.measured = measured;
-    rows_.push_back(row);
+    add(Row::Kind::Info, group, label).measured = measured;
 }
 
 void Harness::unavailable(const std::string& group, const std::string& label, const std::string& why) {
-    Row row;
-    row.kind = Row::Kind::Unavailable;
-    row.group = group;
-    row.label = label;
-    row.measured = why;
-    rows_.push_back(row);
+    add(Row::Kind::Unavailable, group, label).measured = why;
 }
 
 void Harness::run(int rounds, const std::string& filter) {

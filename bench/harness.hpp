@@ -74,6 +74,7 @@ private:
         std::vector<std::vector<double>> rounds;
     };
     const Unit* unitOf(const std::vector<std::string>& names) const;
+    Row& add(Row::Kind kind, const std::string& group, const std::string& label);
 
     std::vector<Row> rows_;
     std::vector<Unit> units_;
