@@ -1,5 +1,7 @@
 #include "harness.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -145,8 +147,11 @@ void Harness::run(int rounds, const std::string& filter) {
         }
     }
     LastRunReporter reporter;
+    const bool showProgress = isatty(STDERR_FILENO) != 0;
     for (int round = 0; round < rounds; ++round) {
-        std::fprintf(stderr, "\rround %d of %d", round + 1, rounds);
+        if (showProgress) {
+            std::fprintf(stderr, "\rround %d of %d", round + 1, rounds);
+        }
         for (Unit& unit : units_) {
             std::vector<double> measured(unit.names.size());
             // Turn about: neither side always runs first.
@@ -162,7 +167,9 @@ void Harness::run(int rounds, const std::string& filter) {
             unit.rounds.push_back(measured);
         }
     }
-    std::fputc('\n', stderr);
+    if (showProgress) {
+        std::fputc('\n', stderr);
+    }
 }
 
 const Harness::Unit* Harness::unitOf(const std::vector<std::string>& names) const {

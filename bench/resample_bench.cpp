@@ -72,7 +72,7 @@ void registerResample(Harness& harness) {
         benchmark::DoNotOptimize(&out);
     });
     harness.compare(group, label, "resample/resampleTable", "resample/floor");
-    harness.check(group, "children appended", std::to_string(texts->size()), "1024");
+    harness.check(group, "children appended", grouped(texts->size()), grouped(kOutSide * kOutSide));
 }
 
 }  // namespace bench
