@@ -90,6 +90,7 @@ struct Event {
     int fd = -1;             // descriptor of the call; -1 for pauses and failed opens
     uint16_t address = 0;    // Select: the requested address; Write: the selected one
     bool force = false;      // Select: I2C_SLAVE_FORCE rather than I2C_SLAVE
+    int flags = 0;           // Open: the flags given to open
     std::vector<Message> messages;  // Rdwr: every message; Write: one, the bytes delivered
     std::size_t length = 0;  // Write: the byte count asked for
     uint64_t pauseUs = 0;    // Pause: its length in microseconds

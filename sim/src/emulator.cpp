@@ -309,6 +309,7 @@ bool open(const char* path, int flags, int* result) {
     Event event;
     event.kind = EventKind::Open;
     event.bus = number.value_or(-1);
+    event.flags = flags;
     int error = 0;
     if (found == state->buses.end()) {
         error = ENOENT;

@@ -13,9 +13,12 @@ namespace Ovelin {
 namespace {
 
 // Selects the target address before every transfer; the forcing form takes
-// the address even while a kernel driver has claimed it.
+// the address even while a kernel driver has claimed it. A closed record
+// (handle 0) fails without asking the kernel: descriptor 0 may be some other
+// file of the process, and no bus of ours stands behind it.
 bool selectAddress(const I2C_RW_STATE* state, const char* operation) {
-    if (ioctl(state->bus_handle, I2C_SLAVE_FORCE, static_cast<unsigned long>(state->chip_addr)) < 0) {
+    if (state->bus_handle == 0 ||
+        ioctl(state->bus_handle, I2C_SLAVE_FORCE, static_cast<unsigned long>(state->chip_addr)) < 0) {
         std::printf("[%s] Failed to set I2C address\n", operation);
         return false;
     }

@@ -20,6 +20,19 @@ using ovelin_sim::EventKind;
 
 bool answers(int fd) { return raw::select(fd) == 0 && raw::read32(fd, 0x0103) == 0x30u; }
 
+// True when an address selection on `fd` fails just as it fails on a plain
+// /dev/null descriptor: the call went to the C library.
+bool selectionPassesToLibc(int fd) {
+    const int reference = ::open("/dev/null", O_RDWR);
+    errno = 0;
+    const int expected = raw::select(reference);
+    const int expectedError = errno;
+    ::close(reference);
+    errno = 0;
+    const int result = raw::select(fd);
+    return expected == -1 && result == -1 && errno == expectedError;
+}
+
 struct OpenCase {
     const char* name;
     std::function<int(const char*)> call;
@@ -90,8 +103,7 @@ TEST(Nodes, OtherPathsAndDescriptorsPassToLibc) {
     const int fd = ::open("/dev/null", O_WRONLY);
     ASSERT_GE(fd, 0);
     EXPECT_EQ(::write(fd, "abc", 3), 3);
-    EXPECT_EQ(raw::select(fd), -1);
-    EXPECT_EQ(errno, ENOTTY);
+    EXPECT_TRUE(selectionPassesToLibc(fd));
     EXPECT_EQ(::close(fd), 0);
     EXPECT_TRUE(bed.transcript().empty());
     EXPECT_EQ(bed.openDescriptors(), 0u);
@@ -107,8 +119,7 @@ TEST(Nodes, DestroyingTheTestbedForgetsItsDescriptors) {
     }
     ovelin_sim::Testbed next;
     next.module(1);
-    EXPECT_EQ(raw::select(fd), -1);  // now the real descriptor beneath
-    EXPECT_EQ(errno, ENOTTY);
+    EXPECT_TRUE(selectionPassesToLibc(fd));  // now the real descriptor beneath
     EXPECT_EQ(::close(fd), 0);
     EXPECT_TRUE(next.transcript().empty());
 }
@@ -173,8 +184,7 @@ TEST(Descriptors, Dup2OntoAnEmulatedDescriptorEndsIt) {
     const int null = ::open("/dev/null", O_RDWR);
     ASSERT_EQ(::dup2(null, fd), fd);
     EXPECT_EQ(bed.openDescriptors(), 0u);
-    EXPECT_EQ(raw::select(fd), -1);
-    EXPECT_EQ(errno, ENOTTY);
+    EXPECT_TRUE(selectionPassesToLibc(fd));
     EXPECT_EQ(ovelin_sim::describe(bed.transcript().back()), "close 1 fd " + std::to_string(fd));
     ::close(fd);
     ::close(null);
@@ -226,7 +236,21 @@ TEST(Errno, FailuresGiveTheKernelsErrors) {
     ::close(readOnly);
 }
 
+// Whether a child that does nothing comes back well; some user-mode
+// emulators of other architectures cannot fork.
+bool forkWorks() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(Fork, AChildWorksOnItsOwnCopyOfTheEmulator) {
+    if (!forkWorks()) {
+        GTEST_SKIP() << "fork does not work on this machine";
+    }
     ovelin_sim::Testbed bed;
     bed.module(1);
     const int fd = raw::openBus(1);

@@ -67,11 +67,22 @@ protected:
                 environment.emplace_back(*entry);
             }
         }
-        environment.push_back("LD_PRELOAD=" OVELIN_SIM_PRELOAD);
         for (const auto& [name, value] : variables) {
             environment.push_back(name + "=" + value);
         }
-        std::vector<std::string> argv{OVELIN_PRELOAD_CLIENT};
+        // A cross build runs the client through its emulator (qemu-user),
+        // which takes the preload for the program that it runs with -E.
+        std::vector<std::string> argv;
+        std::istringstream emulator(OVELIN_CROSS_EMULATOR);
+        for (std::string word; emulator >> word;) {
+            argv.push_back(word);
+        }
+        if (argv.empty()) {
+            environment.push_back("LD_PRELOAD=" OVELIN_SIM_PRELOAD);
+        } else {
+            argv.insert(argv.end(), {"-E", "LD_PRELOAD=" OVELIN_SIM_PRELOAD});
+        }
+        argv.push_back(OVELIN_PRELOAD_CLIENT);
         argv.insert(argv.end(), arguments.begin(), arguments.end());
 
         const fs::path output = dir_ / "stdout";
@@ -89,7 +100,7 @@ protected:
         }
         envp.push_back(nullptr);
         pid_t child = -1;
-        const int spawned = ::posix_spawn(&child, args[0], &actions, nullptr, args.data(), envp.data());
+        const int spawned = ::posix_spawnp(&child, args[0], &actions, nullptr, args.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(spawned, 0);
         int status = -1;

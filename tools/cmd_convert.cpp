@@ -1,0 +1,97 @@
+// tessaly convert: a tuning file into the vc4 or the pisp layout.
+#include <stdexcept>
+
+#include "command_line.hpp"
+#include "commands.hpp"
+#include "facade_without_module.hpp"
+#include "files.hpp"
+#include "json_text.hpp"
+#include "ovelin_tessaly.hpp"
+#include "report.hpp"
+
+namespace tessaly {
+
+namespace {
+
+int runConvert(const Invocation& invocation) {
+    const ParsedArgs args = parseArgs(
+        "convert", {{"to", 't', true}, {"output", 'o', true}, {"pretty", 0, false}}, invocation.args);
+    if (args.positional().size() != 1) {
+        throw UsageError("convert", args.positional().empty()
+                                        ? "no input file given"
+                                        : "unexpected argument '" + args.positional()[1] + "'");
+    }
+    const std::string wanted = args.value("to", "pisp");
+    if (wanted != "vc4" && wanted != "pisp") {
+        throw UsageError("convert", "unknown layout '" + wanted + "' for --to: vc4 or pisp");
+    }
+    const std::string file = args.positional().front();
+    const std::string shownFile = file == "-" ? std::string("<stdin>") : file;
+    Output output(args.value("output"));
+    std::string text = readInputFile(file);
+
+    TuningLayout layout;
+    if (const auto problem = inspectJson(text, &layout)) {
+        throw Failure(shownFile + ":" + std::to_string(problem->line) + ": not JSON: " + problem->message);
+    }
+    if (!layout.isObject) {
+        throw Failure(shownFile + " is no tuning file: its top level is not a JSON object");
+    }
+    const std::string current = describeLayout(layout);
+    if (current == wanted) {
+        say(shownFile + " has the " + wanted + " layout already; it is written unchanged");
+    } else if (wanted == "vc4" && layout.hasVersion) {
+        throw Failure(shownFile + " has the " + current + " layout, which does not convert to vc4");
+    } else {
+        // A copy, so that a conversion that throws leaves nothing half done.
+        std::string converted = text;
+        try {
+            if (!layout.hasVersion && facadeWithoutModule()->convert(converted) != 0) {
+                throw Failure(shownFile + " was not converted to the version-2 layout");
+            }
+            if (wanted == "pisp" && Ovelin::OvelinUtils::convertPISP(converted) != 0) {
+                throw Failure(shownFile + " was not converted to the pisp layout");
+            }
+        } catch (const Failure&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            throw Failure("cannot convert " + shownFile + " from " + current + " to " + wanted + ": " + e.what());
+        }
+        text = std::move(converted);
+    }
+    output.commit(args.has("pretty") ? indentJson(text) : text);
+    return 0;
+}
+
+}  // namespace
+
+extern const Command kConvertCommand = {
+    "convert",
+    "convert a tuning file to the vc4 or the pisp layout",
+    "Usage: tessaly convert [--to vc4|pisp] [-o FILE] [--pretty] IN\n"
+    "\n"
+    "Converts the tuning file IN (\"-\" for standard input) and prints the\n"
+    "result on standard output or into FILE. It touches no module.\n"
+    "\n"
+    "  legacy -> vc4    the flat legacy layout into version 2 for bcm2835\n"
+    "  vc4 -> pisp      lens-shading grids resampled to 32 x 32, the AGC\n"
+    "                   metering modes and the \"rpi.dpc\" and \"rpi.denoise\"\n"
+    "                   blocks taken from the built-in pisp template\n"
+    "  legacy -> pisp   both, one after the other\n"
+    "\n"
+    "A file that has the requested layout already is said so and written\n"
+    "unchanged. The converted text is compact JSON in which every value is a\n"
+    "string, as the library writes it.\n"
+    "\n"
+    "Options:\n"
+    "  -t, --to LAYOUT      vc4 or pisp (default: pisp)\n"
+    "  -o, --output FILE    write into FILE, which is replaced only on success\n"
+    "      --pretty         indent the JSON text\n"
+    "  -h, --help           show this help\n"
+    "\n"
+    "Exit status: 0 when the result was written, 1 when IN could not be read,\n"
+    "is no JSON or does not convert, 2 for a wrong command line.\n",
+    runConvert,
+};
+
+}  // namespace tessaly

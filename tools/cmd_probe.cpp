@@ -1,0 +1,102 @@
+// tessaly probe: is the module there, its version word and info words.
+#include <cstdio>
+#include <sstream>
+
+#include "bus_access.hpp"
+#include "command_line.hpp"
+#include "commands.hpp"
+#include "library_output.hpp"
+#include "module_options.hpp"
+#include "ovelin_tessaly.hpp"
+#include "report.hpp"
+#include "status_line.hpp"
+
+namespace tessaly {
+
+namespace {
+
+std::string hexWord(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", value);
+    return text;
+}
+
+std::vector<unsigned> infoIndexes(const std::string& list) {
+    std::vector<unsigned> indexes;
+    std::stringstream items(list);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        indexes.push_back(static_cast<unsigned>(parseNumber("probe", "--info", item, 0xFFFFFFFFul)));
+    }
+    if (indexes.empty() || list.back() == ',') {
+        throw UsageError("probe", "--info needs a list of indexes such as 3 or 0,1,7");
+    }
+    return indexes;
+}
+
+int runProbe(const Invocation& invocation) {
+    const ParsedArgs args = parseArgs("probe", withModuleOptions({{"info", 'i', true}}), invocation.args);
+    if (!args.positional().empty()) {
+        throw UsageError("probe", "unexpected argument '" + args.positional().front() + "'");
+    }
+    const std::vector<unsigned> indexes =
+        args.has("info") ? infoIndexes(args.value("info")) : std::vector<unsigned>();
+    const ModuleTarget target = moduleTarget("probe", args, invocation.argv);
+
+    requireBusNode(target.bus);
+    requireModule(target.bus, checkModule(target.bus, false));
+
+    std::string report = "module: present on " + describeTarget(target) + "\n";
+    StatusLine status;
+    LibraryOutput library(status);
+    Ovelin::OvelinUtils module(target.bus);
+    const int version = module.getVersion();
+    if (version == -2) {
+        library.restore();
+        std::fputs(report.c_str(), stdout);
+        throw Failure("reading the version word failed (a word of 0xfffffffe reads the same)");
+    }
+    report += "version: " + hexWord(static_cast<unsigned>(version)) + "\n";
+    for (unsigned index : indexes) {
+        const int word = module.readInfo(index);
+        if (word == -1) {
+            library.restore();
+            std::fputs(report.c_str(), stdout);
+            throw Failure("reading info word " + std::to_string(index) +
+                          " failed (a word of 0xffffffff reads the same)");
+        }
+        report += "info " + std::to_string(index) + ": " + hexWord(static_cast<unsigned>(word)) + " (" +
+                  std::to_string(static_cast<unsigned>(word)) + ")\n";
+    }
+    library.restore();
+    std::fputs(report.c_str(), stdout);
+    return 0;
+}
+
+}  // namespace
+
+extern const Command kProbeCommand = {
+    "probe",
+    "tell whether the module answers; its version word and info words",
+    "Usage: tessaly probe [--bus N | --simulate] [--info I[,J...]]\n"
+    "\n"
+    "Tells whether the camera module answers at address 0x0c on the bus and\n"
+    "prints its version word and, with --info, the info words asked for, one\n"
+    "line each:\n"
+    "\n"
+    "  module: present on /dev/i2c-1\n"
+    "  version: 0x00010006\n"
+    "  info 3: 0x00000020 (32)\n"
+    "\n"
+    "Options:\n"
+    "  -i, --info I[,J...]  also read the info words with these indexes\n"
+    "                       (decimal or 0x hex, separated by commas)\n"
+    "%MODULE%"
+    "  -h, --help           show this help\n"
+    "\n"
+    "Exit status: 0 when the module answered every question, 1 when it is\n"
+    "missing or a read failed, 2 for a wrong command line.\n",
+    runProbe,
+};
+
+}  // namespace tessaly

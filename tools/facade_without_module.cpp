@@ -1,0 +1,14 @@
+#include "facade_without_module.hpp"
+
+#include "library_output.hpp"
+#include "status_line.hpp"
+
+namespace tessaly {
+
+std::unique_ptr<Ovelin::OvelinUtils> facadeWithoutModule() {
+    StatusLine quiet;
+    LibraryOutput library(quiet, {}, false);
+    return std::make_unique<Ovelin::OvelinUtils>(-1);
+}
+
+}  // namespace tessaly

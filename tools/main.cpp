@@ -1,0 +1,135 @@
+// tessaly: reads, stores and converts the tuning file of a camera module.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "commands.hpp"
+#include "module_options.hpp"
+#include "report.hpp"
+
+#ifndef TESSALY_VERSION
+#define TESSALY_VERSION "unknown"
+#endif
+
+namespace tessaly {
+
+namespace {
+
+const Command* const kCommands[] = {&kProbeCommand, &kReadCommand, &kWriteCommand, &kConvertCommand,
+                                    &kTemplateCommand};
+
+void printOverview() {
+    std::FILE* stream = stdout;
+    std::fputs("Usage: tessaly COMMAND [OPTIONS]\n"
+               "       tessaly COMMAND --help\n"
+               "\n"
+               "Reads, stores and converts the camera tuning file that a camera module's\n"
+               "controller keeps, at I2C address 0x0c on one of the board's buses.\n"
+               "\n"
+               "Commands:\n",
+               stream);
+    for (const Command* command : kCommands) {
+        std::fprintf(stream, "  %-10s %s\n", command->name, command->summary);
+    }
+    std::fputs("\n"
+               "The module commands (probe, read, write) take --bus N, or --simulate to run\n"
+               "against the emulated module instead of hardware (also TESSALY_SIMULATE=1).\n"
+               "Data goes to standard output; messages, the library's own among them, and\n"
+               "progress go to standard error.\n"
+               "\n"
+               "Options:\n"
+               "  -h, --help     show this help\n"
+               "  -V, --version  show the version\n"
+               "\n"
+               "Exit status:\n"
+               "  0  success\n"
+               "  1  the module, a file or a conversion failed, or a write was not confirmed\n"
+               "  2  the command line is wrong\n",
+               stream);
+}
+
+void printCommandHelp(const Command& command) {
+    std::string help = command.help;
+    const std::string placeholder = "%MODULE%";
+    const std::size_t at = help.find(placeholder);
+    if (at != std::string::npos) {
+        help.replace(at, placeholder.size(), kModuleOptionsHelp);
+    }
+    std::fputs(help.c_str(), stdout);
+}
+
+bool asksForHelp(const std::vector<std::string>& args) {
+    for (const std::string& word : args) {
+        if (word == "--") {
+            return false;
+        }
+        if (word == "-h" || word == "--help") {
+            return true;
+        }
+    }
+    return false;
+}
+
+const Command* findCommand(const std::string& name) {
+    for (const Command* command : kCommands) {
+        if (name == command->name) {
+            return command;
+        }
+    }
+    return nullptr;
+}
+
+int dispatch(int argc, char** argv) {
+    if (argc < 2) {
+        throw UsageError("", "no command given");
+    }
+    const std::string first = argv[1];
+    if (first == "-h" || first == "--help" || (first == "help" && argc == 2)) {
+        printOverview();
+        return kExitOk;
+    }
+    if (first == "-V" || first == "--version") {
+        std::printf("tessaly %s\n", TESSALY_VERSION);
+        return kExitOk;
+    }
+    if (first == "help" && argc >= 3 && findCommand(argv[2]) != nullptr) {
+        printCommandHelp(*findCommand(argv[2]));
+        return kExitOk;
+    }
+    const Command* command = findCommand(first);
+    if (command == nullptr) {
+        throw UsageError("", (first[0] == '-' ? "unknown option '" : "unknown command '") + first + "'");
+    }
+    Invocation invocation{std::vector<std::string>(argv + 2, argv + argc), argv};
+    if (asksForHelp(invocation.args)) {
+        printCommandHelp(*command);
+        return kExitOk;
+    }
+    return command->run(invocation);
+}
+
+}  // namespace
+
+}  // namespace tessaly
+
+int main(int argc, char** argv) {
+    using namespace tessaly;
+    // Line buffering, so that the library's lines reach the tool as they are
+    // printed while standard output is redirected during a call.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    try {
+        return dispatch(argc, argv);
+    } catch (const UsageError& e) {
+        const std::string help = e.command().empty() ? "tessaly --help" : "tessaly " + e.command() + " --help";
+        say(std::string(e.what()) + " (try '" + help + "')");
+        sayHints(e.hints());
+        return kExitUsage;
+    } catch (const Failure& e) {
+        say(e.what());
+        sayHints(e.hints());
+        return kExitFailed;
+    } catch (const std::exception& e) {
+        say(e.what());
+        return kExitFailed;
+    }
+}

@@ -1,0 +1,58 @@
+#include "module_options.hpp"
+
+#include <climits>
+#include <optional>
+
+#include "bus_access.hpp"
+#include "report.hpp"
+#include "simulate.hpp"
+
+namespace tessaly {
+
+const char* const kModuleOptionsHelp =
+    "  -b, --bus N          the I2C bus of the module: /dev/i2c-N\n"
+    "      --simulate       run against the emulated module instead of hardware\n"
+    "                       (bus 1 unless --bus is given); so does TESSALY_SIMULATE=1\n"
+    "      --sim-fast       with the emulated module: skip the protocol's pauses\n"
+    "      --sim-state FILE with the emulated module: the file that keeps what it\n"
+    "                       stores between runs (default:\n"
+    "                       $XDG_STATE_HOME/tessaly/sim-module.state, or\n"
+    "                       ~/.local/state/tessaly/sim-module.state)\n"
+    "                       --sim-fast and --sim-state imply --simulate\n";
+
+std::vector<OptionSpec> withModuleOptions(std::vector<OptionSpec> specs) {
+    specs.push_back({"bus", 'b', true});
+    specs.push_back({"simulate", 0, false});
+    specs.push_back({"sim-fast", 0, false});
+    specs.push_back({"sim-state", 0, true});
+    return specs;
+}
+
+ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, char** argv) {
+    std::optional<int> bus;
+    if (args.has("bus")) {
+        bus = static_cast<int>(parseNumber(command, "--bus", args.value("bus"), INT_MAX));
+    }
+    SimulateOptions simulate;
+    simulate.fast = args.has("sim-fast");
+    simulate.statePath = args.value("sim-state");
+    if (args.has("sim-state") && simulate.statePath.empty()) {
+        throw UsageError(command, "option '--sim-state' needs a file name");
+    }
+    simulate.requested = args.has("simulate") || simulate.fast || args.has("sim-state") ||
+                         simulateFromEnvironment();
+
+    ModuleTarget target;
+    target.simulated = enterSimulation(simulate, bus, argv);
+    if (!bus && !target.simulated) {
+        throw UsageError(command, "no bus given: name the module's bus with --bus N", busNodeHints());
+    }
+    target.bus = bus.value_or(1);
+    return target;
+}
+
+std::string describeTarget(const ModuleTarget& target) {
+    return busNode(target.bus) + (target.simulated ? " (emulated)" : "");
+}
+
+}  // namespace tessaly

@@ -1,0 +1,75 @@
+#include "status_line.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace tessaly {
+
+StatusLine::StatusLine(Describe describe) : describe_(std::move(describe)) {
+    if (describe_ && onTerminal()) {
+        ticker_ = std::thread([this] { run(); });
+    }
+}
+
+StatusLine::~StatusLine() {
+    finish(std::string());
+}
+
+bool StatusLine::onTerminal() {
+    return isatty(STDERR_FILENO) == 1;
+}
+
+void StatusLine::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+        drawLocked(describe_());
+        // A condition variable rather than a sleep: it waits on a futex, so an
+        // emulator that takes over the sleep calls does not see these waits.
+        wake_.wait_for(lock, std::chrono::milliseconds(200), [this] { return stopping_; });
+    }
+}
+
+void StatusLine::drawLocked(const std::string& text) {
+    std::fprintf(stderr, "\r\033[K%s", text.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+}
+
+void StatusLine::clearLocked() {
+    if (shown_) {
+        std::fputs("\r\033[K", stderr);
+        shown_ = false;
+    }
+}
+
+void StatusLine::printLine(const std::string& line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clearLocked();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    if (ticker_.joinable() && !stopping_) {
+        drawLocked(describe_());
+    }
+    std::fflush(stderr);
+}
+
+void StatusLine::finish(const std::string& lastText) {
+    if (!ticker_.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    ticker_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    clearLocked();
+    if (!lastText.empty()) {
+        std::fprintf(stderr, "%s\n", lastText.c_str());
+    }
+    std::fflush(stderr);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,51 @@
+// A progress line on standard error, redrawn in place while a long call runs,
+// shown only when standard error is a terminal. All of the tool's writes to
+// standard error during such a call go through it, so that lines printed in
+// between do not tear the progress line.
+#ifndef TESSALY_STATUS_LINE_HPP
+#define TESSALY_STATUS_LINE_HPP
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace tessaly {
+
+class StatusLine {
+public:
+    using Describe = std::function<std::string()>;
+
+    // `describe` gives the text of the line; it is asked again five times a
+    // second from a thread of the status line. Without a terminal, or without
+    // `describe`, there is no line and no thread.
+    explicit StatusLine(Describe describe = {});
+    ~StatusLine();
+    StatusLine(const StatusLine&) = delete;
+    StatusLine& operator=(const StatusLine&) = delete;
+
+    // Prints one whole line on standard error, above the progress line.
+    void printLine(const std::string& line);
+
+    // Stops the redrawing; on a terminal the last text stays as a line of its own.
+    void finish(const std::string& lastText);
+
+    static bool onTerminal();
+
+private:
+    void run();
+    void drawLocked(const std::string& text);
+    void clearLocked();
+
+    Describe describe_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool shown_ = false;
+    std::thread ticker_;
+};
+
+}  // namespace tessaly
+
+#endif  // TESSALY_STATUS_LINE_HPP
