@@ -30,3 +30,8 @@ configure_and_build() {
   cmake -S "$OVELIN_ROOT" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$OVELIN_JOBS"
 }
+
+ensure_bench_deps() {
+  ensure_build_deps
+  ensure_packages libbenchmark-dev
+}
