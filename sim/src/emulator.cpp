@@ -288,6 +288,20 @@ void deactivate() {
     delete old;
 }
 
+// Lets calls on other descriptors pass at once while none of ours is open.
+bool anyEmulated() {
+    return g_descriptors.load(std::memory_order_relaxed) != 0;
+}
+
+// The open node behind an emulated descriptor; null for any other one.
+OpenNode* findEmulated(State* state, int fd) {
+    if (state == nullptr) {
+        return nullptr;
+    }
+    const auto found = state->descriptors.find(fd);
+    return found == state->descriptors.end() ? nullptr : found->second.get();
+}
+
 bool active() {
     ensureConfigured();
     return g_phase.load(std::memory_order_acquire) == kActive;
@@ -343,20 +357,17 @@ bool open(const char* path, int flags, int* result) {
 }
 
 bool ioctl(int fd, unsigned long request, void* arg, int* result) {
-    if (g_descriptors.load(std::memory_order_relaxed) == 0) {
+    if (!anyEmulated()) {
         return false;
     }
     Access access;
     State* state = access.state();
-    if (state == nullptr) {
-        return false;
-    }
-    const auto found = state->descriptors.find(fd);
-    if (found == state->descriptors.end()) {
+    OpenNode* const found = findEmulated(state, fd);
+    if (found == nullptr) {
         return false;
     }
     const int saved = errno;
-    OpenNode& node = *found->second;
+    OpenNode& node = *found;
     Outcome outcome{0, 0};
     switch (request) {
         case I2C_SLAVE:
@@ -386,20 +397,17 @@ bool ioctl(int fd, unsigned long request, void* arg, int* result) {
 }
 
 bool write(int fd, const void* data, size_t length, ssize_t* result) {
-    if (g_descriptors.load(std::memory_order_relaxed) == 0) {
+    if (!anyEmulated()) {
         return false;
     }
     Access access;
     State* state = access.state();
-    if (state == nullptr) {
-        return false;
-    }
-    const auto found = state->descriptors.find(fd);
-    if (found == state->descriptors.end()) {
+    OpenNode* const found = findEmulated(state, fd);
+    if (found == nullptr) {
         return false;
     }
     const int saved = errno;
-    const OpenNode& node = *found->second;
+    const OpenNode& node = *found;
     const unsigned count = ++state->writes;
     const auto* bytes = static_cast<const uint8_t*>(data);
 
@@ -443,16 +451,13 @@ bool write(int fd, const void* data, size_t length, ssize_t* result) {
 }
 
 bool close(int fd, int* result) {
-    if (g_descriptors.load(std::memory_order_relaxed) == 0) {
+    if (!anyEmulated()) {
         return false;
     }
     Access access;
     State* state = access.state();
-    if (state == nullptr) {
-        return false;
-    }
-    const auto found = state->descriptors.find(fd);
-    if (found == state->descriptors.end()) {
+    OpenNode* const found = findEmulated(state, fd);
+    if (found == nullptr) {
         return false;
     }
     const int saved = errno;
@@ -460,12 +465,12 @@ bool close(int fd, int* result) {
     const int error = closed < 0 ? errno : 0;
     Event event;
     event.kind = EventKind::Close;
-    event.bus = found->second->bus;
+    event.bus = found->bus;
     event.fd = fd;
     event.result = closed;
     event.error = error;
     // Linux releases the descriptor even when close reports an error.
-    state->descriptors.erase(found);
+    state->descriptors.erase(fd);
     g_descriptors.fetch_sub(1, std::memory_order_relaxed);
     record(*state, std::move(event));
     *result = closed;
