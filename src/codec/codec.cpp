@@ -43,8 +43,9 @@ std::unique_ptr<Bytef[]> workingBuffer(uInt size) {
 
 // Tuning text inflates at a fairly even ratio (4 to 16 in real files): the
 // ratio of the first piece, applied to the whole blob, sizes the text once and
-// spares the copies of a text that grows in steps. The ratio is capped, so
-// that a blob whose first piece expands extremely reserves at most 64 times
+// spares the copies of a text that grows in steps. A quarter (at least one
+// piece) more covers the ratio's drift over a long text. The ratio is capped,
+// so that a blob whose first piece expands extremely reserves at most 64 times
 // its own length.
 std::size_t expectedTextSize(std::size_t firstPiece, unsigned int consumed, unsigned int length,
                              std::size_t maxSize) {
@@ -52,7 +53,8 @@ std::size_t expectedTextSize(std::size_t firstPiece, unsigned int consumed, unsi
         std::min(firstPiece * static_cast<unsigned long long>(length) / std::max(consumed, 1U),
                  kMaxExpectedRatio * length);
     return static_cast<std::size_t>(
-        std::min<unsigned long long>(ratioCapped + kInflatePiece, maxSize));
+        std::min<unsigned long long>(ratioCapped + std::max<unsigned long long>(ratioCapped / 4, kInflatePiece),
+                                     maxSize));
 }
 
 }  // namespace
