@@ -44,9 +44,9 @@ std::unique_ptr<Bytef[]> workingBuffer(uInt size) {
 // Tuning text inflates at a fairly even ratio (4 to 16 in real files): the
 // ratio of the first piece, applied to the whole blob, sizes the text once and
 // spares the copies of a text that grows in steps. A quarter (at least one
-// piece) more covers the ratio's drift over a long text. The ratio is capped,
-// so that a blob whose first piece expands extremely reserves at most 64 times
-// its own length.
+// piece) more covers the ratio's drift over a long text. The ratio is capped
+// at 64, so that a blob whose first piece expands extremely reserves no more
+// than 80 times its own length (and one piece).
 std::size_t expectedTextSize(std::size_t firstPiece, unsigned int consumed, unsigned int length,
                              std::size_t maxSize) {
     const unsigned long long ratioCapped =
