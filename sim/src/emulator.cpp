@@ -265,27 +265,30 @@ Access::~Access() {
     }
 }
 
-void activate(Config config) {
-    ensureConfigured();
-    State* fresh = new State(std::move(config));
+namespace {
+
+// Puts `fresh` (null: none) in place of the current state; the old one is freed
+// after the lock is released, keeping the locked span short.
+void replaceState(State* fresh, int phase) {
     pthread_mutex_lock(&g_lock);
     State* old = g_state;
     g_state = fresh;
     g_descriptors.store(0, std::memory_order_relaxed);
-    g_phase.store(kActive, std::memory_order_release);
+    g_phase.store(phase, std::memory_order_release);
     pthread_mutex_unlock(&g_lock);
     delete old;
 }
 
+}  // namespace
+
+void activate(Config config) {
+    ensureConfigured();
+    replaceState(new State(std::move(config)), kActive);
+}
+
 void deactivate() {
     ensureConfigured();
-    pthread_mutex_lock(&g_lock);
-    State* old = g_state;
-    g_state = nullptr;
-    g_descriptors.store(0, std::memory_order_relaxed);
-    g_phase.store(kInactive, std::memory_order_release);
-    pthread_mutex_unlock(&g_lock);
-    delete old;
+    replaceState(nullptr, kInactive);
 }
 
 // Lets calls on other descriptors pass at once while none of ours is open.
