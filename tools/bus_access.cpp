@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "library_output.hpp"
+#include "module/protocol.hpp"
 #include "ovelin_tessaly.hpp"
 #include "report.hpp"
 #include "status_line.hpp"
@@ -127,9 +128,9 @@ ModuleCheck checkModule(int bus, bool readStoredSize) {
     }
     check.present = device.probe() == 1;
     if (check.present && readStoredSize) {
-        device.rw_state.reg_addr = Ovelin::TUNING_SIZE_REG;
-        if (device.read32(&device.rw_state) == 0) {
-            check.storedSize = device.rw_state.reg_value;
+        std::uint32_t size = 0;
+        if (Ovelin::protocol::readAnnouncedSize(device, size) == 0) {
+            check.storedSize = size;
         }
     }
     return check;
@@ -140,7 +141,7 @@ void requireModule(int bus, const ModuleCheck& check) {
         return;
     }
     char address[8];
-    std::snprintf(address, sizeof address, "0x%02x", kModuleAddress);
+    std::snprintf(address, sizeof address, "0x%02x", unsigned{Ovelin::protocol::kModuleAddress});
     throw Failure("no module answers at address " + std::string(address) + " on " + busNode(bus),
                   {"is the camera module connected to this bus and powered? 'tessaly probe "
                    "--bus N' tries another bus"});

@@ -10,9 +10,6 @@
 
 namespace tessaly {
 
-// The module's fixed 7-bit address.
-constexpr unsigned kModuleAddress = 0x0C;
-
 // "/dev/i2c-N".
 std::string busNode(int bus);
 

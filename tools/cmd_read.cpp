@@ -11,6 +11,7 @@
 #include "files.hpp"
 #include "json_text.hpp"
 #include "library_output.hpp"
+#include "module/protocol.hpp"
 #include "module_options.hpp"
 #include "ovelin_tessaly.hpp"
 #include "report.hpp"
@@ -20,10 +21,11 @@ namespace tessaly {
 
 namespace {
 
-constexpr std::uint32_t kNothingStored = 0xFFFFFFFF;
-constexpr std::uint32_t kBlockSize = 64;
-// The library pauses 3 ms after each block; the transfer itself comes on top.
-constexpr double kSecondsPerBlock = 0.003;
+namespace protocol = Ovelin::protocol;
+
+// The library pauses after each block; the transfer itself comes on top.
+constexpr double kSecondsPerBlock = protocol::kPauseAfterBlockUs / 1e6;
+constexpr std::uint32_t kBlockSize = protocol::kBlockSize;
 
 using Clock = std::chrono::steady_clock;
 
@@ -60,7 +62,7 @@ int runRead(const Invocation& invocation) {
 
     std::string text;
     const std::uint32_t size = check.storedSize.value_or(0);
-    const bool sizeKnown = check.storedSize && size != kNothingStored;
+    const bool sizeKnown = check.storedSize && size != protocol::kNothingStored;
     const std::uint32_t blocks = sizeKnown ? (size + kBlockSize - 1) / kBlockSize : 0;
     const Clock::time_point start = Clock::now();
     {
@@ -83,7 +85,7 @@ int runRead(const Invocation& invocation) {
         status.finish(text.empty() ? "" : done);
     }
     if (text.empty()) {
-        if (check.storedSize && size == kNothingStored) {
+        if (check.storedSize && size == protocol::kNothingStored) {
             throw Failure("the module stores no tuning file");
         }
         if (check.storedSize && size == 0) {

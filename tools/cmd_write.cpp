@@ -1,6 +1,7 @@
 // tessaly write: store a tuning file on the module.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "files.hpp"
 #include "json_text.hpp"
 #include "library_output.hpp"
+#include "module/protocol.hpp"
 #include "module_options.hpp"
 #include "ovelin_tessaly.hpp"
 #include "report.hpp"
@@ -22,12 +24,20 @@ namespace tessaly {
 
 namespace {
 
-// The library's fixed pacing of an update.
-constexpr double kFlagPause = 1.0;
-constexpr double kChecksumPause = 0.1;
-constexpr double kFramePause = 0.010;
-constexpr double kPollPause = 5.0;
-constexpr std::size_t kFrameBytes = 16;
+namespace protocol = Ovelin::protocol;
+
+// The library's fixed pacing of an update, in seconds.
+constexpr double kFlagPause = protocol::kPauseAfterFlagUs / 1e6;
+constexpr double kChecksumPause = protocol::kPauseAfterChecksumUs / 1e6;
+constexpr double kFramePause = protocol::kPauseAfterFrameUs / 1e6;
+constexpr double kPollPause = protocol::kPauseBeforePollUs / 1e6;
+constexpr double kVerdictWait = protocol::kStatusPolls * kPollPause;
+constexpr std::size_t kFrameBytes = protocol::kFramePayload;
+
+// Whether a line starts with the given text.
+bool startsWith(const std::string& line, const char* text) {
+    return line.compare(0, std::strlen(text), text) == 0;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -51,20 +61,20 @@ public:
 
     void observe(const std::string& line) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (line == "[set_tuning_data] Write update flag.") {
+        if (line == protocol::upload_line::kFlagWritten) {
             stage_ = Stage::Checksum;
-        } else if (line == "[set_tuning_data] Write checksum.") {
+        } else if (line == protocol::upload_line::kChecksumWritten) {
             stage_ = Stage::Frames;
-            since_ = Clock::now() + std::chrono::milliseconds(100);
-        } else if (line == "[set_tuning_data] All data has been sent.") {
+            since_ = Clock::now() + std::chrono::microseconds(protocol::kPauseAfterChecksumUs);
+        } else if (line == protocol::upload_line::kAllSent) {
             stage_ = Stage::Verdict;
             since_ = Clock::now();
-        } else if (line.find("] Firmware verification failed.") != std::string::npos) {
+        } else if (startsWith(line, protocol::upload_line::kVerifyFailed)) {
             verdict_ = "the module found that the data does not match its checksum";
-        } else if (line.find("] Firmware too large.") != std::string::npos) {
+        } else if (startsWith(line, protocol::upload_line::kTooLarge)) {
             verdict_ = "the module has no room for the data";
-        } else if (line == "[set_tuning_data] Firmware update failed.") {
-            verdict_ = "the module gave no verdict within " + seconds(2 * kPollPause);
+        } else if (line == protocol::upload_line::kNoVerdict) {
+            verdict_ = "the module gave no verdict within " + seconds(kVerdictWait);
         }
     }
 
@@ -85,7 +95,8 @@ public:
         }
         case Stage::Verdict: {
             const double waited = secondsSince(since_);
-            const double next = waited < kPollPause ? kPollPause - waited : 2 * kPollPause - waited;
+            // The module is asked again after each further pause.
+            const double next = kPollPause - std::fmod(waited, kPollPause);
             return "storing: all " + std::to_string(frames_) +
                    " frames sent, waiting for the module's verdict (next answer in " +
                    seconds(std::max(0.0, next)) + ")";
@@ -179,10 +190,10 @@ int runWrite(const Invocation& invocation) {
     say("about to store " + shownName + " on the module at 0x0c on " + describeTarget(target));
     sayHints({"text:       " + std::to_string(text.size()) + " bytes, " + kind,
               "compressed: " + std::to_string(blob.size()) + " bytes, sent in " + std::to_string(frames) +
-                  " frames of 16 bytes and a last frame of " + std::to_string(blob.size() % kFrameBytes) +
+                  " frames of " + std::to_string(kFrameBytes) + " bytes and a last frame of " + std::to_string(blob.size() % kFrameBytes) +
                   (blob.size() % kFrameBytes == 1 ? " byte" : " bytes"),
               "duration:   about " + seconds(sending) + " to send, then " + seconds(kPollPause) + " to " +
-                  seconds(2 * kPollPause) + " until the module's verdict",
+                  seconds(kVerdictWait) + " until the module's verdict",
               "This replaces the tuning file that the module stores now."});
     if (!args.has("yes") && !confirmed()) {
         throw Failure("not confirmed; nothing was written");

@@ -1,5 +1,8 @@
 // The camera module's controller at 0x0C: its register map, the read-out of
 // the stored blob and the update procedure. Pure logic, no system calls.
+// It keeps its own model of the module rather than the library's protocol
+// header: the library is tested against an independent account of the
+// module, so that a mistake shared by both sides cannot pass unnoticed.
 #ifndef OVELIN_SIM_CONTROLLER_HPP
 #define OVELIN_SIM_CONTROLLER_HPP
 

@@ -7,11 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace Ovelin {
+#include "module/protocol.hpp"
 
-namespace {
-constexpr uint16_t kModuleAddress = 0x0C;
-}  // namespace
+namespace Ovelin {
 
 Device::Device() : rw_state{0, 0, 0, 0} {}
 
@@ -45,7 +43,7 @@ int Device::init(int bus) {
         fd = moved;
     }
     rw_state.bus_handle = fd;
-    rw_state.chip_addr = kModuleAddress;
+    rw_state.chip_addr = protocol::kModuleAddress;
     return 1;
 }
 

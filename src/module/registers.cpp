@@ -3,15 +3,13 @@
 
 #include <cstdio>
 
-namespace Ovelin {
+#include "module/protocol.hpp"
 
-namespace {
-constexpr uint32_t kModuleIdentity = 0x30;
-}  // namespace
+namespace Ovelin {
 
 int Device::probe() {
     rw_state.reg_addr = DEVICE_ID_REG;
-    return read32(&rw_state) == 0 && rw_state.reg_value == kModuleIdentity ? 1 : 0;
+    return read32(&rw_state) == 0 && rw_state.reg_value == protocol::kModuleIdentity ? 1 : 0;
 }
 
 int Device::get_version() {

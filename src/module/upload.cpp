@@ -9,20 +9,11 @@
 #include <memory>
 #include <new>
 
+#include "module/protocol.hpp"
+
 namespace Ovelin {
 
 namespace {
-constexpr uint32_t kOpenUpdateCommand = 0x00100001;
-constexpr unsigned kFramePayload = 16;
-constexpr unsigned kFramePrefix = 2;
-constexpr useconds_t kPauseAfterFlagUs = 1000000;
-constexpr useconds_t kPauseAfterChecksumUs = 100000;
-constexpr useconds_t kPauseAfterFrameUs = 10000;
-constexpr useconds_t kPauseBeforePollUs = 5000000;
-constexpr int kStatusPolls = 2;
-constexpr uint32_t kStatusSuccess = 0;
-constexpr uint32_t kStatusVerifyFailed = 2;
-constexpr uint32_t kStatusTooLarge = 3;
 // Shown as the status of a poll whose read failed: no status was read.
 constexpr int kNoStatus = -1;
 }  // namespace
@@ -39,14 +30,14 @@ int Device::set_tuning_data(unsigned char* data, unsigned int length) {
     static const char* const kOperation = "set_tuning_data";
 
     rw_state.reg_addr = UPDATE_FLAG_REG;
-    rw_state.reg_value = kOpenUpdateCommand;
+    rw_state.reg_value = protocol::kOpenUpdateCommand;
     int ret = write32(&rw_state);
     if (ret != 0) {
         std::printf("[%s] Write update flag error, ret: %d\n\n", kOperation, ret);
         return -1;
     }
-    std::printf("[%s] Write update flag.\n", kOperation);
-    usleep(kPauseAfterFlagUs);
+    std::printf("%s\n", protocol::upload_line::kFlagWritten);
+    usleep(protocol::kPauseAfterFlagUs);
 
     rw_state.reg_addr = CHECKSUM_REG;
     rw_state.reg_value = static_cast<uint32_t>(calcCheckSum(data, static_cast<int>(length)));
@@ -55,10 +46,11 @@ int Device::set_tuning_data(unsigned char* data, unsigned int length) {
         std::printf("[%s] Write checksum error, ret: %d\n", kOperation, ret);
         return -1;
     }
-    std::printf("[%s] Write checksum.\n", kOperation);
-    usleep(kPauseAfterChecksumUs);
+    std::printf("%s\n", protocol::upload_line::kChecksumWritten);
+    usleep(protocol::kPauseAfterChecksumUs);
 
-    std::unique_ptr<unsigned char[]> frame(new (std::nothrow) unsigned char[kFramePrefix + kFramePayload]);
+    constexpr unsigned kFrameSize = protocol::kFramePrefix + protocol::kFramePayload;
+    std::unique_ptr<unsigned char[]> frame(new (std::nothrow) unsigned char[kFrameSize]);
     if (!frame) {
         std::printf("[%s] Fail to alloc memory.\n", kOperation);
         return -1;
@@ -66,32 +58,34 @@ int Device::set_tuning_data(unsigned char* data, unsigned int length) {
     frame[0] = static_cast<unsigned char>(TUNING_DATA_REG >> 8);
     frame[1] = static_cast<unsigned char>(TUNING_DATA_REG & 0xFF);
 
-    const unsigned fullFrames = length / kFramePayload;
+    const unsigned fullFrames = length / protocol::kFramePayload;
     for (unsigned k = 0; k < fullFrames; ++k) {
-        std::memcpy(&frame[kFramePrefix], data + std::size_t{k} * kFramePayload, kFramePayload);
-        ret = i2c_write_data(&rw_state, frame.get(), kFramePrefix + kFramePayload);
+        std::memcpy(&frame[protocol::kFramePrefix], data + std::size_t{k} * protocol::kFramePayload,
+                    protocol::kFramePayload);
+        ret = i2c_write_data(&rw_state, frame.get(), kFrameSize);
         if (ret != 0) {
             std::printf("[%s] Write firmware data failed, ret: %d, block: %d\n", kOperation, ret,
                         static_cast<int>(k));
             return -1;
         }
-        usleep(kPauseAfterFrameUs);
+        usleep(protocol::kPauseAfterFrameUs);
     }
-    const unsigned rest = length % kFramePayload;
+    const unsigned rest = length % protocol::kFramePayload;
     if (rest != 0) {
-        std::memcpy(&frame[kFramePrefix], data + std::size_t{fullFrames} * kFramePayload, rest);
+        std::memcpy(&frame[protocol::kFramePrefix], data + std::size_t{fullFrames} * protocol::kFramePayload,
+                    rest);
     }
-    ret = i2c_write_data(&rw_state, frame.get(), static_cast<unsigned short>(kFramePrefix + rest));
+    ret = i2c_write_data(&rw_state, frame.get(), static_cast<unsigned short>(protocol::kFramePrefix + rest));
     if (ret != 0) {
         std::printf("[%s] Write firmware data failed, ret: %d\n", kOperation, ret);
         return -1;
     }
     frame.reset();
-    std::printf("[%s] All data has been sent.\n", kOperation);
-    std::printf("[%s] Updating...\n", kOperation);
+    std::printf("%s\n", protocol::upload_line::kAllSent);
+    std::printf("%s\n", protocol::upload_line::kUpdating);
 
-    for (int poll = 0; poll < kStatusPolls; ++poll) {
-        usleep(kPauseBeforePollUs);
+    for (int poll = 0; poll < protocol::kStatusPolls; ++poll) {
+        usleep(protocol::kPauseBeforePollUs);
         rw_state.reg_addr = UPDATE_FLAG_REG;
         ret = read32(&rw_state);
         int status = kNoStatus;
@@ -99,22 +93,23 @@ int Device::set_tuning_data(unsigned char* data, unsigned int length) {
             std::printf("[%s] Read update flag failed, ret: %d\n", kOperation, ret);
         } else {
             const uint32_t value = rw_state.reg_value;
-            if (value == kStatusSuccess) {
-                std::printf("[%s] Firmware update successful.\n", kOperation);
+            if (value == protocol::kStatusSuccess) {
+                std::printf("%s\n", protocol::upload_line::kSucceeded);
                 return 0;
             }
-            if (value == kStatusVerifyFailed || value == kStatusTooLarge) {
+            if (value == protocol::kStatusVerifyFailed || value == protocol::kStatusTooLarge) {
                 read32(&rw_state);  // the detail value; its result is not looked at
-                std::printf(value == kStatusVerifyFailed ? "[%s] Firmware verification failed. val: %d\n"
-                                                         : "[%s] Firmware too large. val: %d\n",
-                            kOperation, static_cast<int>(rw_state.reg_value));
+                std::printf("%s val: %d\n",
+                            value == protocol::kStatusVerifyFailed ? protocol::upload_line::kVerifyFailed
+                                                                   : protocol::upload_line::kTooLarge,
+                            static_cast<int>(rw_state.reg_value));
                 return -1;
             }
             status = static_cast<int>(value);
         }
         std::printf("[%s] flag: %d\n", kOperation, status);
     }
-    std::printf("[%s] Firmware update failed.\n", kOperation);
+    std::printf("%s\n", protocol::upload_line::kNoVerdict);
     return -1;
 }
 
