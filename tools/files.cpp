@@ -1,7 +1,6 @@
 #include "files.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,40 +9,11 @@
 #include <cstring>
 
 #include "report.hpp"
+#include "signals.hpp"
 
 namespace tessaly {
 
 namespace {
-
-// The temporary file that a signal handler removes; one at a time.
-char g_tempPath[4096];
-volatile sig_atomic_t g_tempPathSet = 0;
-
-extern "C" void removeTempAndDie(int sig) {
-    if (g_tempPathSet) {
-        unlink(g_tempPath);
-    }
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
-
-void watchTemp(const std::string& path) {
-    if (path.size() >= sizeof g_tempPath) {
-        return;
-    }
-    std::memcpy(g_tempPath, path.c_str(), path.size() + 1);
-    g_tempPathSet = 1;
-    struct sigaction action {};
-    action.sa_handler = removeTempAndDie;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(sig, &action, nullptr);
-    }
-}
-
-void unwatchTemp() {
-    g_tempPathSet = 0;
-}
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -115,7 +85,7 @@ Output::Output(std::string path) : path_(std::move(path)) {
         tempPath_.clear();
         throw Failure("cannot write '" + path_ + "': " + errnoText(error));
     }
-    watchTemp(tempPath_);
+    removeOnSignal(tempPath_);
     // mkostemp gives mode 0600; a new output file gets the usual mode.
     const mode_t mask = umask(0);
     umask(mask);
@@ -137,7 +107,7 @@ void Output::discard() {
     }
     if (!tempPath_.empty()) {
         unlink(tempPath_.c_str());
-        unwatchTemp();
+        forgetRemoveOnSignal();
         tempPath_.clear();
     }
 }
@@ -162,7 +132,7 @@ void Output::commit(const std::string& data) {
         discard();
         throw Failure("cannot write '" + path_ + "': " + errnoText(error));
     }
-    unwatchTemp();
+    forgetRemoveOnSignal();
     tempPath_.clear();
 }
 

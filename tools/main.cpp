@@ -6,6 +6,7 @@
 #include "commands.hpp"
 #include "module_options.hpp"
 #include "report.hpp"
+#include "signals.hpp"
 
 #ifndef TESSALY_VERSION
 #define TESSALY_VERSION "unknown"
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
     // Line buffering, so that the library's lines reach the tool as they are
     // printed while standard output is redirected during a call.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    installSignalHandlers();
     try {
         return dispatch(argc, argv);
     } catch (const UsageError& e) {
