@@ -3,84 +3,7 @@
 # emulator that --simulate preloads, its output, messages and exit codes.
 #
 #   tool_test.sh GROUP    GROUP: usage, probe, read, write, convert, template, simulate
-#
-# TESSALY names the binary, OVELIN_TEST_DATA the test data, SIM_LIBRARY the
-# emulator (empty when it is not built: the module groups are then skipped).
-set -uo pipefail
-
-group=${1:?group}
-: "${TESSALY:?}" "${OVELIN_TEST_DATA:?}"
-SIM_LIBRARY=${SIM_LIBRARY:-}
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# Nothing of the user's environment reaches the runs: the default state file
-# lives in the scratch directory, and no emulator variable is set.
-export XDG_STATE_HOME="$work/xdg"
-unset TESSALY_SIMULATE TESSALY_SIM_LIBRARY
-for name in $(compgen -e | grep '^OVELIN_SIM_'); do unset "$name"; done
-
-stored="$OVELIN_TEST_DATA/vc4-v2/imx477.json"   # what a fresh emulated module stores
-legacy="$OVELIN_TEST_DATA/legacy/imx477.json"
-vc4="$OVELIN_TEST_DATA/vc4-v2/imx219.json"
-state="$work/module.state"
-sim=(--sim-fast --sim-state "$state")
-
-failures=0
-current=""
-status=0
-
-case_begin() { current=$1; rm -f "$state"; }
-
-fail() {
-  echo "FAIL [$group] $current: $*"
-  echo "--- status $status; stdout (first lines):"; head -n 5 "$work/out"
-  echo "--- stderr:"; cat "$work/err"
-  failures=$((failures + 1))
-}
-
-# run [ENV=VALUE...] -- ARGS...: runs the tool with no standard input.
-run() { run_with_input /dev/null "$@"; }
-
-# run_with_input FILE [ENV=VALUE...] -- ARGS...
-run_with_input() {
-  local input=$1; shift
-  local env=()
-  while [ $# -gt 0 ] && [ "$1" != -- ]; do env+=("$1"); shift; done
-  shift
-  env "${env[@]}" timeout 120 "$TESSALY" "$@" <"$input" >"$work/out" 2>"$work/err"
-  status=$?
-}
-
-status_is() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
-out_has() { grep -qF -- "$1" "$work/out" || fail "stdout lacks: $1"; }
-err_has() { grep -qF -- "$1" "$work/err" || fail "stderr lacks: $1"; }
-err_lacks() { ! grep -qF -- "$1" "$work/err" || fail "stderr has: $1"; }
-out_empty() { [ ! -s "$work/out" ] || fail "stdout is not empty"; }
-err_empty() { [ ! -s "$work/err" ] || fail "stderr is not empty"; }
-err_lines_are() { [ "$(wc -l <"$work/err")" -eq "$1" ] || fail "stderr has $(wc -l <"$work/err") lines, expected $1"; }
-out_is_file() { cmp -s "$work/out" "$1" || fail "stdout differs from $1"; }
-same_file() { cmp -s "$1" "$2" || fail "$1 differs from $2"; }
-no_file() { [ ! -e "$1" ] || fail "$1 exists"; }
-# No temporary output file is left in the directory.
-no_temp_in() { [ -z "$(find "$1" -maxdepth 1 -name '.*.??????' -print -quit)" ] || fail "temporary file left in $1"; }
-# The JSON texts are the same when the blanks between tokens are set aside
-# (the test files hold no blank inside a string that matters here).
-same_tokens() { [ "$(tr -d ' \n' <"$1")" = "$(tr -d ' \n' <"$2")" ] || fail "$1 and $2 differ beyond layout"; }
-
-# What the emulated module stores now, read by a new process.
-stored_is() {
-  env "${@:2}" "$TESSALY" read "${sim[@]}" >"$work/stored" 2>"$work/stored.err" </dev/null ||
-    { fail "reading back failed: $(cat "$work/stored.err")"; return; }
-  cmp -s "$work/stored" "$1" || fail "the module stores something other than $1"
-}
-
-need_emulator() {
-  if [ -z "$SIM_LIBRARY" ] || [ ! -f "$SIM_LIBRARY" ]; then
-    echo "the module emulator is not built; skipping the $group tests"
-    exit 77
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/tool_lib.sh"
 
 printf 'not json {\n' >"$work/broken.json"
 printf '{\n  "a": 1,\n  "b": [1, 2,, 3]\n}\n' >"$work/broken-line3.json"
@@ -434,9 +357,4 @@ group_simulate() {
   fi
 }
 
-"group_$group"
-if [ "$failures" -gt 0 ]; then
-  echo "$failures failed checks in group $group"
-  exit 1
-fi
-echo "group $group passed"
+run_group
