@@ -25,18 +25,30 @@ namespace {
 // emulator runs, the buses that its environment declares (its nodes live in
 // the emulator, not in /dev).
 std::set<int> candidateBuses() {
+    std::set<int> buses = busNumbers(false);
+    const std::set<int> emulated = busNumbers(true);
+    buses.insert(emulated.begin(), emulated.end());
+    return buses;
+}
+
+}  // namespace
+
+std::set<int> busNumbers(bool emulated) {
     std::set<int> buses;
-    glob_t found{};
-    if (glob("/dev/i2c-*", 0, nullptr, &found) == 0) {
-        for (std::size_t i = 0; i < found.gl_pathc; ++i) {
-            char* end = nullptr;
-            const long bus = std::strtol(found.gl_pathv[i] + 9, &end, 10);
-            if (end != found.gl_pathv[i] + 9 && *end == '\0') {
-                buses.insert(static_cast<int>(bus));
+    if (!emulated) {
+        glob_t found{};
+        if (glob("/dev/i2c-*", 0, nullptr, &found) == 0) {
+            for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+                char* end = nullptr;
+                const long bus = std::strtol(found.gl_pathv[i] + 9, &end, 10);
+                if (end != found.gl_pathv[i] + 9 && *end == '\0') {
+                    buses.insert(static_cast<int>(bus));
+                }
             }
         }
+        globfree(&found);
+        return buses;
     }
-    globfree(&found);
     for (const char* name : {"OVELIN_SIM_BUSES", "OVELIN_SIM_EMPTY_BUSES", "OVELIN_SIM_FORBIDDEN_BUSES"}) {
         const char* list = std::getenv(name);
         if (list == nullptr) {
@@ -55,7 +67,6 @@ std::set<int> candidateBuses() {
     return buses;
 }
 
-// 0 when the node opens for reading and writing, else the errno.
 int tryOpen(int bus) {
     const int fd = open(busNode(bus).c_str(), O_RDWR);
     if (fd < 0) {
@@ -64,8 +75,6 @@ int tryOpen(int bus) {
     close(fd);
     return 0;
 }
-
-}  // namespace
 
 std::string busNode(int bus) {
     return "/dev/i2c-" + std::to_string(bus);

@@ -1,12 +1,9 @@
 // tessaly convert: a tuning file into the vc4 or the pisp layout.
-#include <stdexcept>
-
 #include "command_line.hpp"
 #include "commands.hpp"
-#include "facade_without_module.hpp"
+#include "conversion.hpp"
 #include "files.hpp"
 #include "json_text.hpp"
-#include "ovelin_tessaly.hpp"
 #include "report.hpp"
 
 namespace tessaly {
@@ -28,37 +25,7 @@ int runConvert(const Invocation& invocation) {
     const std::string file = args.positional().front();
     const std::string shownFile = file == "-" ? std::string("<stdin>") : file;
     Output output(args.value("output"));
-    std::string text = readInputFile(file);
-
-    TuningLayout layout;
-    if (const auto problem = inspectJson(text, &layout)) {
-        throw Failure(shownFile + ":" + std::to_string(problem->line) + ": not JSON: " + problem->message);
-    }
-    if (!layout.isObject) {
-        throw Failure(shownFile + " is no tuning file: its top level is not a JSON object");
-    }
-    const std::string current = describeLayout(layout);
-    if (current == wanted) {
-        say(shownFile + " has the " + wanted + " layout already; it is written unchanged");
-    } else if (wanted == "vc4" && layout.hasVersion) {
-        throw Failure(shownFile + " has the " + current + " layout, which does not convert to vc4");
-    } else {
-        // A copy, so that a conversion that throws leaves nothing half done.
-        std::string converted = text;
-        try {
-            if (!layout.hasVersion && facadeWithoutModule()->convert(converted) != 0) {
-                throw Failure(shownFile + " was not converted to the version-2 layout");
-            }
-            if (wanted == "pisp" && Ovelin::OvelinUtils::convertPISP(converted) != 0) {
-                throw Failure(shownFile + " was not converted to the pisp layout");
-            }
-        } catch (const Failure&) {
-            throw;
-        } catch (const std::runtime_error& e) {
-            throw Failure("cannot convert " + shownFile + " from " + current + " to " + wanted + ": " + e.what());
-        }
-        text = std::move(converted);
-    }
+    const std::string text = convertLayout(readInputFile(file), shownFile, wanted);
     output.commit(args.has("pretty") ? indentJson(text) : text);
     return 0;
 }

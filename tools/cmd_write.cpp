@@ -134,22 +134,6 @@ private:
     std::string verdict_;
 };
 
-// Asks on standard error; only "y" or "yes" is a yes, and the end of the
-// input is a no, so that a script without --yes never writes by accident.
-bool confirmed() {
-    std::fputs("Continue? [y/N] ", stderr);
-    std::fflush(stderr);
-    char answer[64];
-    if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
-        std::fputc('\n', stderr);
-        return false;
-    }
-    std::string word(answer);
-    word.erase(word.find_last_not_of(" \t\r\n") + 1);
-    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
-    return word == "y" || word == "yes";
-}
-
 int runWrite(const Invocation& invocation) {
     const ParsedArgs args = parseArgs(
         "write", withModuleOptions({{"yes", 'y', false}, {"raw", 0, false}}), invocation.args);
@@ -195,7 +179,7 @@ int runWrite(const Invocation& invocation) {
               "duration:   about " + seconds(sending) + " to send, then " + seconds(kPollPause) + " to " +
                   seconds(kVerdictWait) + " until the module's verdict",
               "This replaces the tuning file that the module stores now."});
-    if (!args.has("yes") && !confirmed()) {
+    if (!args.has("yes") && !confirmed("Continue?")) {
         throw Failure("not confirmed; nothing was written");
     }
 
