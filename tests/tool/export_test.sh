@@ -138,6 +138,19 @@ TABLE
   run OVELIN_SIM_EMPTY_BUSES=1 -- export "${sim[@]}" --target pisp -o "$work/none.json"
   status_is 1; err_has "no module answers at address 0x0c on /dev/i2c-1"; no_file "$work/none.json"; no_temp_in "$work"
 
+  # Stopped while the module is read (paced as the real one): neither the
+  # file nor a temporary one is left.
+  case_begin "SIGTERM during the read"
+  mkdir -p "$work/term"
+  store "$work/pisp.json"
+  "$TESSALY" export --sim-state "$state" --target pisp -o "$work/term/t.json" </dev/null >/dev/null 2>"$work/err" &
+  local pid=$!
+  sleep 0.5
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  status_is 143; no_file "$work/term/t.json"; no_temp_in "$work/term"
+
   while IFS='|' read -r args message; do
     case_begin "usage error: export $args"
     # shellcheck disable=SC2086
