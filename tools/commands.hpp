@@ -31,6 +31,7 @@ extern const Command kReadCommand;
 extern const Command kWriteCommand;
 extern const Command kConvertCommand;
 extern const Command kTemplateCommand;
+extern const Command kCheckCommand;
 extern const Command kDetectCommand;
 extern const Command kExportCommand;
 

@@ -23,6 +23,7 @@ const Command* const kCommands[] = {
     &kWriteCommand,
     &kConvertCommand,
     &kTemplateCommand,
+    &kCheckCommand,
     &kDetectCommand,
     &kExportCommand,
 };
