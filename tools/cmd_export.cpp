@@ -18,6 +18,7 @@
 #include "files.hpp"
 #include "module_options.hpp"
 #include "report.hpp"
+#include "tuning_check.hpp"
 
 namespace tessaly {
 
@@ -188,6 +189,18 @@ int runExport(const Invocation& invocation) {
 
     const std::string stored = readStoredText(module);
     const std::string exported = convertLayout(stored, "the module's tuning file", layoutOfTarget(target));
+    // What libcamera will make of the file, and, when the conversion changed
+    // it, the default AGC modes that programs setting none now get instead.
+    CheckReport report = checkTuningText(path, exported, target);
+    if (exported != stored) {
+        const std::vector<Finding> changes = defaultModeChanges(stored, exported);
+        report.findings.insert(report.findings.end(), changes.begin(), changes.end());
+    }
+    printCheckReport(report, stderr);
+    if (!report.loads() && !args.has("force")) {
+        throw Failure("the exported file would not load on " + target + "; nothing was written",
+                      {"--force writes it all the same"});
+    }
     output.commit(exported);
 
     std::printf("wrote %s for the %s pipeline\n"
@@ -212,8 +225,9 @@ extern const Command kExportCommand = {
     "\n"
     "Reads the tuning file that the camera module stores, converts it to the\n"
     "libcamera pipeline of this board (legacy to vc4, and for pisp vc4 to\n"
-    "pisp), checks that libcamera will load it, and writes it into FILE. Then\n"
-    "it prints how to point libcamera at the file:\n"
+    "pisp), checks that libcamera will load it, and writes it into FILE. The\n"
+    "check's findings go to standard error, with each default AGC mode that\n"
+    "the conversion changes. Then it prints how to point libcamera at the file:\n"
     "\n"
     "  LIBCAMERA_RPI_TUNING_FILE=FILE rpicam-hello\n"
     "  rpicam-still --tuning-file FILE -o picture.jpg\n"

@@ -43,7 +43,9 @@ group_export() {
     out_has "LIBCAMERA_RPI_TUNING_FILE=$file rpicam-hello"
     out_has "rpicam-still --tuning-file $file"
     out_has "Picamera2(tuning=\"$file\")"
+    err_has "tessaly-$target.json: loads on $target"
     no_temp_in "$work/cwd-$board"
+    "$TESSALY" check --target "$target" "$file" >/dev/null 2>&1 || fail "check does not pass $file for $target"
   done <<'TABLE'
 pi5|pisp|Raspberry Pi 5 Model B Rev 1.0
 pi4|bcm2835|Raspberry Pi 4 Model B Rev 1.4
@@ -72,6 +74,35 @@ TABLE
     ! grep -q 'select' "$work/transcript" 2>/dev/null || fail "the module was talked to"
     rm -f "$work/transcript"
   done
+
+  # A result that libcamera would not load is shown and not written, unless
+  # --force: a legacy file with two "rpi.dpc" blocks for bcm2835, and a vc4
+  # file whose metering weights are too few.
+  printf '{\n  "version": 2.0,\n  "target": "bcm2835",\n  "algorithms": [\n    { "rpi.agc": { "metering_modes": { "centre-weighted": { "weights": [ 1, 2, 3 ] } } } }\n  ]\n}\n' \
+    >"$work/few-weights.json"
+  while IFS='|' read -r fixture error; do
+    fixture=${fixture//DATA/$OVELIN_TEST_DATA}; fixture=${fixture//WORK/$work}
+    case_begin "does not load: $fixture"
+    store "$fixture"
+    run -- export "${sim[@]}" --target bcm2835 -o "$work/refused.json"
+    status_is 1; out_empty; no_file "$work/refused.json"; no_temp_in "$work"
+    err_has "$error"; err_has "refused.json: does not load on bcm2835 (1 error)"
+    err_has "tessaly: the exported file would not load on bcm2835; nothing was written"
+    current="--force writes it: $fixture"   # the module keeps the fixture
+    run -- export "${sim[@]}" --target bcm2835 -o "$work/refused.json" --force
+    status_is 0; err_has "$error"; out_has "wrote $work/refused.json"
+    "$TESSALY" check "$work/refused.json" >/dev/null 2>&1 && fail "check passes the forced file"
+    rm -f "$work/refused.json"
+  done <<'TABLE'
+DATA/legacy/imx219.json|a second block of the algorithm type "dpc"
+WORK/few-weights.json|3 weights, where bcm2835 needs 15
+TABLE
+
+  case_begin "the default metering mode that the pisp conversion changes is named"
+  store "$OVELIN_TEST_DATA/vc4-v2/imx290.json"
+  run -- export "${sim[@]}" --target pisp -o "$work/imx290.json"
+  status_is 0; err_has 'the default metering mode changes from "matrix" to "centre-weighted"'
+  err_has "imx290.json: loads on pisp (1 warning)"
 
   case_begin "--target wins over the board"
   run TESSALY_DEVICE_TREE="$work/dt/pi5/compatible" -- export "${sim[@]}" --target bcm2835 -o "$work/t.json"
