@@ -21,34 +21,27 @@ namespace tessaly {
 
 namespace {
 
-// Bus numbers whose nodes may exist: the nodes in /dev and, while the module
-// emulator runs, the buses that its environment declares (its nodes live in
-// the emulator, not in /dev).
-std::set<int> candidateBuses() {
-    std::set<int> buses = busNumbers(false);
-    const std::set<int> emulated = busNumbers(true);
-    buses.insert(emulated.begin(), emulated.end());
+// The bus numbers of the nodes in /dev.
+std::set<int> deviceBuses() {
+    std::set<int> buses;
+    glob_t found{};
+    if (glob("/dev/i2c-*", 0, nullptr, &found) == 0) {
+        for (std::size_t i = 0; i < found.gl_pathc; ++i) {
+            char* end = nullptr;
+            const long bus = std::strtol(found.gl_pathv[i] + 9, &end, 10);
+            if (end != found.gl_pathv[i] + 9 && *end == '\0') {
+                buses.insert(static_cast<int>(bus));
+            }
+        }
+    }
+    globfree(&found);
     return buses;
 }
 
-}  // namespace
-
-std::set<int> busNumbers(bool emulated) {
+// The buses that the module emulator's environment declares (its nodes live
+// in the emulator, not in /dev).
+std::set<int> emulatedBuses() {
     std::set<int> buses;
-    if (!emulated) {
-        glob_t found{};
-        if (glob("/dev/i2c-*", 0, nullptr, &found) == 0) {
-            for (std::size_t i = 0; i < found.gl_pathc; ++i) {
-                char* end = nullptr;
-                const long bus = std::strtol(found.gl_pathv[i] + 9, &end, 10);
-                if (end != found.gl_pathv[i] + 9 && *end == '\0') {
-                    buses.insert(static_cast<int>(bus));
-                }
-            }
-        }
-        globfree(&found);
-        return buses;
-    }
     for (const char* name : {"OVELIN_SIM_BUSES", "OVELIN_SIM_EMPTY_BUSES", "OVELIN_SIM_FORBIDDEN_BUSES"}) {
         const char* list = std::getenv(name);
         if (list == nullptr) {
@@ -65,6 +58,21 @@ std::set<int> busNumbers(bool emulated) {
         }
     }
     return buses;
+}
+
+// Bus numbers whose nodes may exist: the nodes in /dev and, while the module
+// emulator runs, the buses that it declares.
+std::set<int> candidateBuses() {
+    std::set<int> buses = deviceBuses();
+    const std::set<int> emulated = emulatedBuses();
+    buses.insert(emulated.begin(), emulated.end());
+    return buses;
+}
+
+}  // namespace
+
+std::set<int> busNumbers(bool emulated) {
+    return emulated ? emulatedBuses() : deviceBuses();
 }
 
 int tryOpen(int bus) {
