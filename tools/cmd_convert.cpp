@@ -74,7 +74,8 @@ int runConvert(const Invocation& invocation) {
 extern const Command kConvertCommand = {
     "convert",
     "convert a tuning file to the vc4 or the pisp layout",
-    "Usage: tessaly convert [--to vc4|pisp] [-o FILE] [--pretty] [--repair] [--force] IN\n"
+    "Usage: tessaly convert [--to vc4|pisp] [-o FILE] [--pretty] [--repair]\n"
+    "                       [--force] IN\n"
     "\n"
     "Converts the tuning file IN (\"-\" for standard input) and prints the\n"
     "result on standard output or into FILE. It touches no module.\n"

@@ -233,7 +233,8 @@ int runWrite(const Invocation& invocation) {
 extern const Command kWriteCommand = {
     "write",
     "store a tuning file on the module",
-    "Usage: tessaly write [--bus N | --simulate] [--yes] [--raw] [--repair] [--force] FILE\n"
+    "Usage: tessaly write [--bus N | --simulate] [--yes] [--raw] [--repair]\n"
+    "                     [--force] FILE\n"
     "\n"
     "Stores FILE on the camera module, in place of the tuning file it stores\n"
     "now. FILE must be JSON text (the parser's line and message say why not)\n"
@@ -261,8 +262,8 @@ extern const Command kWriteCommand = {
     "FILE \"-\" is standard input, and then needs --yes.\n"
     "\n"
     "Exit status: 0 when the module reported success, 1 when FILE could not\n"
-    "be read, is no JSON or would not load, the write was not confirmed, the module is\n"
-    "missing or the update failed, 2 for a wrong command line.\n",
+    "be read, is no JSON or would not load, the write was not confirmed, the\n"
+    "module is missing or the update failed, 2 for a wrong command line.\n",
     runWrite,
 };
 

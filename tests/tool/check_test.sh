@@ -66,6 +66,19 @@ group_check() {
   run -- check "$work/missing.json" "$work/folder" "$vc4"
   status_is 1; err_has "missing.json"; err_has "folder"; out_has "$vc4: loads on bcm2835"
 
+  case_begin "through a symbolic link and a named pipe"
+  ln -s "$rules/two_dpc.json" "$work/link.json"
+  mkfifo "$work/pipe.json"
+  cat "$vc4" >"$work/pipe.json" &
+  run -- check "$work/link.json" "$work/pipe.json"
+  wait
+  status_is 1; out_has "$work/link.json:7: error: algorithms[2]"; out_has "$work/pipe.json: loads on bcm2835"
+
+  case_begin "standard output that cannot be written"
+  "$TESSALY" check "$vc4" >/dev/full 2>"$work/err"
+  status=$?
+  status_is 1; err_has "writing to standard output failed"
+
   case_begin "the JSON array, read back"
   run -- check --json --target pisp "$vc4" "$rules/trailing_commas.json" "$rules/not_json.json"
   status_is 1
