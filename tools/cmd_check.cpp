@@ -1,4 +1,5 @@
 // tessaly check: whether libcamera's Raspberry Pi pipeline loads tuning files.
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -54,6 +55,9 @@ int runCheck(const Invocation& invocation) {
     }
     if (args.has("json")) {
         std::fputs(reportsAsJson(reports).c_str(), stdout);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        throw Failure("writing to standard output failed: " + errnoText(errno));
     }
     return allLoad ? kExitOk : kExitFailed;
 }

@@ -9,6 +9,7 @@
 
 #include "bus_access.hpp"
 #include "command_line.hpp"
+#include "command_checks.hpp"
 #include "commands.hpp"
 #include "facade_without_module.hpp"
 #include "files.hpp"
@@ -136,7 +137,8 @@ private:
 
 int runWrite(const Invocation& invocation) {
     const ParsedArgs args = parseArgs(
-        "write", withModuleOptions({{"yes", 'y', false}, {"raw", 0, false}}), invocation.args);
+        "write", withModuleOptions({{"yes", 'y', false}, {"raw", 0, false}, {"repair", 0, false}, {"force", 0, false}}),
+        invocation.args);
     if (args.positional().size() != 1) {
         throw UsageError("write", args.positional().empty() ? "no file given"
                                                             : "unexpected argument '" + args.positional()[1] + "'");
@@ -147,8 +149,12 @@ int runWrite(const Invocation& invocation) {
     }
     const ModuleTarget target = moduleTarget("write", args, invocation.argv);
 
-    const std::string text = readInputFile(file);
+    const std::string shownFile = file == "-" ? std::string("<stdin>") : file;
+    const std::string text = args.has("raw") ? readInputFile(file)
+                                             : prepareTuningText(shownFile, readInputFile(file), args.has("repair"),
+                                                                 args.has("force"));
     const std::string shownName = file == "-" ? std::string("standard input") : "'" + file + "'";
+    std::string libcamera = "not checked";
     TuningLayout layout;
     std::string kind = "raw text, not checked";
     if (!args.has("raw")) {
@@ -158,6 +164,7 @@ int runWrite(const Invocation& invocation) {
                           {"nothing was written; use --raw to store a text that is no JSON"});
         }
         kind = layout.isObject ? "JSON, layout " + describeLayout(layout) : "JSON";
+        libcamera = checkBeforeWrite(shownFile, text, args.has("force"));
     }
 
     requireBusNode(target.bus);
@@ -178,6 +185,7 @@ int runWrite(const Invocation& invocation) {
                   (blob.size() % kFrameBytes == 1 ? " byte" : " bytes"),
               "duration:   about " + seconds(sending) + " to send, then " + seconds(kPollPause) + " to " +
                   seconds(kVerdictWait) + " until the module's verdict",
+              "libcamera:  " + libcamera,
               "This replaces the tuning file that the module stores now."});
     if (!args.has("yes") && !confirmed("Continue?")) {
         throw Failure("not confirmed; nothing was written");
@@ -209,7 +217,8 @@ int runWrite(const Invocation& invocation) {
 extern const Command kWriteCommand = {
     "write",
     "store a tuning file on the module",
-    "Usage: tessaly write [--bus N | --simulate] [--yes] [--raw] FILE\n"
+    "Usage: tessaly write [--bus N | --simulate] [--yes] [--raw] [--repair]\n"
+    "                     [--force] FILE\n"
     "\n"
     "Stores FILE on the camera module, in place of the tuning file it stores\n"
     "now. FILE must be JSON text (the parser's line and message say why not)\n"
@@ -220,17 +229,25 @@ extern const Command kWriteCommand = {
     "10 s, for the module's verdict. On a terminal, standard error shows the\n"
     "stage, the frames sent and the time left.\n"
     "\n"
+    "Before it asks, FILE is checked as 'tessaly check' does for the target\n"
+    "that FILE names; the findings are shown, and a file that libcamera would\n"
+    "not load, or that repeats a key in one object, is refused unless --force\n"
+    "is given. A trailing comma, which libcamera accepts and the library\n"
+    "refuses, needs --repair.\n"
+    "\n"
     "Options:\n"
     "  -y, --yes            do not ask; for scripts\n"
-    "      --raw            store FILE even when it is no JSON\n"
+    "      --raw            store FILE even when it is no JSON, unchecked\n"
+    "      --repair         remove trailing commas from FILE first, naming the lines\n"
+    "      --force          store FILE even when libcamera would not load it\n"
     "%MODULE%"
     "  -h, --help           show this help\n"
     "\n"
     "FILE \"-\" is standard input, and then needs --yes.\n"
     "\n"
     "Exit status: 0 when the module reported success, 1 when FILE could not\n"
-    "be read or is no JSON, the write was not confirmed, the module is\n"
-    "missing or the update failed, 2 for a wrong command line.\n",
+    "be read, is no JSON or would not load, the write was not confirmed, the\n"
+    "module is missing or the update failed, 2 for a wrong command line.\n",
     runWrite,
 };
 

@@ -101,7 +101,8 @@ public:
         const Layout layout = layoutOf(root);
         if (layout.number >= kFirstUnknownVersion) {
             add(RuleId::VersionTooNew, layout.version->line, "version", {layout.version->value.text});
-            report_.target = asked_;
+            const JsonMember* target = root.find("target");
+            report_.target = !asked_.empty() ? asked_ : target != nullptr ? target->value.text : kDefaultTarget;
             return;
         }
         const std::string own = ownTarget(root, layout);

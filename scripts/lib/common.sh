@@ -21,7 +21,7 @@ ensure_packages() {
 }
 
 ensure_build_deps() {
-  ensure_packages cmake make g++ pkg-config libboost-dev zlib1g-dev libgtest-dev help2man
+  ensure_packages cmake make g++ pkg-config libboost-dev zlib1g-dev libgtest-dev jq help2man
 }
 
 # configure_and_build DIR [CMAKE_ARGS...]
