@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board.hpp"
+#include "command_checks.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
 #include "conversion.hpp"
@@ -154,6 +155,7 @@ int runExport(const Invocation& invocation) {
                                       withModuleOptions({{"target", 't', true},
                                                          {"output", 'o', true},
                                                          {"force", 0, false},
+                                                         {"repair", 0, false},
                                                          {"sim-board", 0, true}}),
                                       invocation.args);
     if (!args.positional().empty()) {
@@ -187,8 +189,10 @@ int runExport(const Invocation& invocation) {
     }
     Output output(path);
 
-    const std::string stored = readStoredText(module);
-    const std::string exported = convertLayout(stored, "the module's tuning file", layoutOfTarget(target));
+    const std::string storedName = "the module's tuning file";
+    const std::string stored =
+        prepareTuningText(storedName, readStoredText(module), args.has("repair"), args.has("force"));
+    const std::string exported = convertLayout(stored, storedName, layoutOfTarget(target));
     // What libcamera will make of the file, and, when the conversion changed
     // it, the default AGC modes that programs setting none now get instead.
     CheckReport report = checkTuningText(path, exported, target);
@@ -221,7 +225,7 @@ extern const Command kExportCommand = {
     "export",
     "write the module's tuning file for this board's libcamera",
     "Usage: tessaly export [--bus N | --simulate] [--target bcm2835|pisp]\n"
-    "                      [-o FILE] [--force] [--sim-board BOARD]\n"
+    "                      [-o FILE] [--force] [--repair] [--sim-board BOARD]\n"
     "\n"
     "Reads the tuning file that the camera module stores, converts it to the\n"
     "libcamera pipeline of this board (legacy to vc4, and for pisp vc4 to\n"
@@ -242,7 +246,9 @@ extern const Command kExportCommand = {
     "  -t, --target TARGET  the pipeline: bcm2835 or pisp (default: this board's)\n"
     "  -o, --output FILE    write into FILE (default: tessaly-TARGET.json in the\n"
     "                       current folder), which is replaced only on success\n"
-    "      --force          write the file even when libcamera would not load it\n"
+    "      --force          write the file even when libcamera would not load it,\n"
+    "                       and go on with a stored text that repeats a key\n"
+    "      --repair         remove trailing commas from the stored text first\n"
     "      --sim-board BOARD\n"
     "                       with --simulate: the emulated board, one of pi5,\n"
     "                       pi4, pi3, pi2, pi1 or none (no Raspberry Pi); also\n"

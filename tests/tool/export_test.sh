@@ -75,28 +75,43 @@ TABLE
     rm -f "$work/transcript"
   done
 
-  # A result that libcamera would not load is shown and not written, unless
-  # --force: a legacy file with two "rpi.dpc" blocks for bcm2835, and a vc4
-  # file whose metering weights are too few.
+  # What libcamera would not load is shown and not written, unless --force:
+  # the repeated "rpi.dpc" of the legacy imx219.json, stopped before the
+  # conversion, and then, in the conversion, two blocks of one type; and a
+  # vc4 file whose metering weights are too few.
   printf '{\n  "version": 2.0,\n  "target": "bcm2835",\n  "algorithms": [\n    { "rpi.agc": { "metering_modes": { "centre-weighted": { "weights": [ 1, 2, 3 ] } } } }\n  ]\n}\n' \
     >"$work/few-weights.json"
-  while IFS='|' read -r fixture error; do
+  while IFS='|' read -r fixture refusal error; do
     fixture=${fixture//DATA/$OVELIN_TEST_DATA}; fixture=${fixture//WORK/$work}
     case_begin "does not load: $fixture"
     store "$fixture"
     run -- export "${sim[@]}" --target bcm2835 -o "$work/refused.json"
-    status_is 1; out_empty; no_file "$work/refused.json"; no_temp_in "$work"
-    err_has "$error"; err_has "refused.json: does not load on bcm2835 (1 error)"
-    err_has "tessaly: the exported file would not load on bcm2835; nothing was written"
+    status_is 1; out_empty; no_file "$work/refused.json"; no_temp_in "$work"; err_has "$refusal"
     current="--force writes it: $fixture"   # the module keeps the fixture
     run -- export "${sim[@]}" --target bcm2835 -o "$work/refused.json" --force
-    status_is 0; err_has "$error"; out_has "wrote $work/refused.json"
+    status_is 0; err_has "$error"; err_has "refused.json: does not load on bcm2835 (1 error)"
+    out_has "wrote $work/refused.json"
     "$TESSALY" check "$work/refused.json" >/dev/null 2>&1 && fail "check passes the forced file"
     rm -f "$work/refused.json"
   done <<'TABLE'
-DATA/legacy/imx219.json|a second block of the algorithm type "dpc"
-WORK/few-weights.json|3 weights, where bcm2835 needs 15
+DATA/legacy/imx219.json|the module's tuning file has repeated keys, which libcamera cannot use|a second block of the algorithm type "dpc"
+WORK/few-weights.json|the exported file would not load on bcm2835; nothing was written|3 weights, where bcm2835 needs 15
 TABLE
+
+  # A trailing comma, which libcamera accepts and the library refuses.
+  case_begin "a stored trailing comma: named, and removed with --repair"
+  printf '{\n  "version": 2.0,\n  "target": "bcm2835",\n  "algorithms": [\n    { "rpi.black_level": { "black_level": 4096 } },\n  ]\n}\n' \
+    >"$work/comma.json"
+  store "$work/comma.json"
+  run -- export "${sim[@]}" --target bcm2835 -o "$work/comma-out.json"
+  status_is 1; no_file "$work/comma-out.json"
+  err_has "the module's tuning file:5: a trailing comma, which libcamera accepts"; err_has "--repair removes"
+  current="--repair"
+  run -- export "${sim[@]}" --target bcm2835 -o "$work/comma-out.json" --repair
+  status_is 0; err_has "--repair"
+  sed '5s/,$//' "$work/comma.json" >"$work/comma-repaired.json"
+  same_file "$work/comma-out.json" "$work/comma-repaired.json"
+  "$TESSALY" check "$work/comma-out.json" >/dev/null 2>&1 || fail "check does not pass the repaired file"
 
   case_begin "the default metering mode that the pisp conversion changes is named"
   store "$OVELIN_TEST_DATA/vc4-v2/imx290.json"
