@@ -207,6 +207,9 @@ int runExport(const Invocation& invocation) {
     }
     output.commit(exported);
 
+    // Where the file is now, for the lines that point programs at it.
+    char written[PATH_MAX];
+    const std::string shown = realpath(path.c_str(), written) != nullptr ? std::string(written) : absolute;
     std::printf("wrote %s for the %s pipeline\n"
                 "\n"
                 "Point libcamera at it, for one program:\n"
@@ -214,8 +217,8 @@ int runExport(const Invocation& invocation) {
                 "  rpicam-still --tuning-file %s -o picture.jpg\n"
                 "or in Python:\n"
                 "  Picamera2(tuning=%s)\n",
-                absolute.c_str(), target.c_str(), shellWord(absolute).c_str(), shellWord(absolute).c_str(),
-                pythonString(absolute).c_str());
+                shown.c_str(), target.c_str(), shellWord(shown).c_str(), shellWord(shown).c_str(),
+                pythonString(shown).c_str());
     return kExitOk;
 }
 

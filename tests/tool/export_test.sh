@@ -34,7 +34,7 @@ group_export() {
   while IFS='|' read -r board target model; do
     case_begin "export on a $board board"
     mkdir -p "$work/cwd-$board"
-    (cd "$work/cwd-$board" && run TESSALY_DEVICE_TREE="$work/dt/$board/compatible" -- export "${sim[@]}")
+    cd "$work/cwd-$board" && run TESSALY_DEVICE_TREE="$work/dt/$board/compatible" -- export "${sim[@]}"; cd "$work"
     local file="$work/cwd-$board/tessaly-$target.json"
     status_is 0; err_has "tessaly: board: $model, pipeline $target"
     [ -f "$file" ] || { fail "$file was not written"; continue; }
@@ -166,6 +166,26 @@ WORK/share-link/libcamera/ipa/rpi/vc4/imx477.json
 WORK/stock-link.json
 TABLE
   [ -L "$work/stock-link.json" ] || fail "the link to the stock file was replaced"
+
+  # The lines name the file where it is now, quoted for the shell and for
+  # Python, whether -o is relative, has odd characters or is a link.
+  mkdir -p "$work/odd dir/real"
+  ln -s "real/target.json" "$work/odd dir/link.json"
+  while IFS='|' read -r cwd output shown; do
+    cwd=${cwd//WORK/$work}; shown=${shown//WORK/$work}
+    case_begin "the usage lines for -o $output"
+    cd "$cwd" && run -- export "${sim[@]}" --target pisp -o "$output"; cd "$work"
+    status_is 0
+    local written
+    written=$(sed -n 's/^wrote \(.*\) for the pisp pipeline$/\1/p' "$work/out")
+    [ -f "$written" ] && [ "$(target_of "$written")" = pisp ] || fail "'$written' is not the exported file"
+    out_has "LIBCAMERA_RPI_TUNING_FILE=$shown rpicam-hello"
+    out_has "rpicam-still --tuning-file $shown -o picture.jpg"
+  done <<'TABLE'
+WORK/odd dir|./real/../real/plain.json|'WORK/odd dir/real/plain.json'
+WORK/odd dir|link.json|'WORK/odd dir/link.json'
+TABLE
+  out_has "Picamera2(tuning=\"$work/odd dir/link.json\")"
 
   case_begin "a folder beside the stock folder is fine"
   mkdir -p "$work/usr/share/libcamera-mine"
