@@ -391,8 +391,9 @@ group_manpage() {
   "$CMAKE_COMMAND" --install "$TESSALY_BUILD_DIR" --component tool --prefix "$work/prefix" >"$work/out" 2>"$work/err"
   status=$?
   status_is 0
-  [ -f "$work/prefix/share/man/man1/tessaly.1" ] || fail "no share/man/man1/tessaly.1"
-  same_file "$work/prefix/share/man/man1/tessaly.1" "$TESSALY_MANPAGE"
+  [ -f "$work/prefix/share/man/man1/tessaly.1.gz" ] || fail "no share/man/man1/tessaly.1.gz"
+  gzip -dc "$work/prefix/share/man/man1/tessaly.1.gz" >"$work/installed.1"
+  same_file "$work/installed.1" "$TESSALY_MANPAGE"
   [ -f "$work/prefix/share/bash-completion/completions/tessaly" ] || fail "no share/bash-completion/completions/tessaly"
 }
 
