@@ -64,7 +64,7 @@ int runConvert(const Invocation& invocation) {
         text = std::move(converted);
     }
     const std::string written = args.has("pretty") ? indentJson(text) : text;
-    reportConversionChecks(original, written, wanted, args.value("output", "-") == "-" ? "<stdout>" : args.value("output"));
+    reportConversionChecks(original, written, wanted, args.value("output"));
     output.commit(written);
     return 0;
 }
