@@ -32,7 +32,7 @@ int runConvert(const Invocation& invocation) {
         prepareTuningText(shownFile, readInputFile(file), args.has("repair"), args.has("force"));
     const std::string text = convertLayout(original, shownFile, wanted);
     const std::string written = args.has("pretty") ? indentJson(text) : text;
-    reportConversionChecks(original, written, wanted, args.value("output", "-") == "-" ? "<stdout>" : args.value("output"));
+    reportConversionChecks(original, written, wanted, args.value("output"));
     output.commit(written);
     return 0;
 }

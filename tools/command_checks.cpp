@@ -62,9 +62,10 @@ std::string prepareTuningText(const std::string& shownName, const std::string& r
 }
 
 void reportConversionChecks(const std::string& original, const std::string& converted, const std::string& layout,
-                            const std::string& outputName) {
+                            const std::string& outputPath) {
     const std::string target = layout == "pisp" ? "pisp" : kDefaultTarget;
-    CheckReport report = checkTuningText(outputName, converted, target);
+    const bool toStdout = outputPath.empty() || outputPath == "-";
+    CheckReport report = checkTuningText(toStdout ? "<stdout>" : outputPath, converted, target);
     const std::vector<Finding> changes = defaultModeChanges(original, converted);
     report.findings.insert(report.findings.end(), changes.begin(), changes.end());
     sayFindings(report);

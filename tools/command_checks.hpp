@@ -15,10 +15,11 @@ namespace tessaly {
 std::string prepareTuningText(const std::string& shownName, const std::string& raw, bool repair, bool force);
 
 // After a conversion into `layout` ("vc4" or "pisp"): shows what libcamera
-// would say of `converted`, written to `outputName`, and each default AGC
-// mode that differs from `original`, as warnings.
+// would say of `converted`, written to `outputPath` (standard output when it
+// is empty or "-"), and each default AGC mode that differs from `original`,
+// as warnings.
 void reportConversionChecks(const std::string& original, const std::string& converted, const std::string& layout,
-                            const std::string& outputName);
+                            const std::string& outputPath);
 
 // Before a write: shows the findings on `text` for the target that it names.
 // A text that would not load is a Failure unless `force`. Returns the check's

@@ -110,8 +110,9 @@ public:
         sizes_ = targetSizes(report_.target);
         if (!asked_.empty() && targetSizes(own) != nullptr && own != asked_) {
             const JsonMember* target = layout.legacy() ? nullptr : root.find("target");
+            const std::string why = layout.legacy() ? " (the legacy layout)" : " (it names no target)";
             add(RuleId::OtherTarget, target != nullptr ? target->line : 0, target != nullptr ? "target" : "",
-                {target != nullptr ? own : own + " (it names no target)", asked_, asked_, asked_});
+                {target != nullptr ? own : own + why, asked_, asked_, asked_});
         }
         checkBlocks(blocksOf(root, layout), layout);
     }

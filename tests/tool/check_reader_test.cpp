@@ -104,6 +104,16 @@ TEST(TrailingCommas, RemovesOnlyThoseOutsideStrings) {
     EXPECT_EQ(describeRepair(removeTrailingCommas("[ 1 ]")), "");
 }
 
+TEST(RuleMessages, EveryRuleHasItsRow) {
+    for (int id = 0; id <= static_cast<int>(RuleId::DefaultModeChanged); ++id) {
+        const Rule& row = rule(static_cast<RuleId>(id));
+        EXPECT_EQ(static_cast<int>(row.id), id);
+        EXPECT_STRNE(row.where, "");
+        EXPECT_STRNE(row.what, "");
+        EXPECT_STRNE(row.remedy, "");
+    }
+}
+
 TEST(RuleMessages, FillTheirPlaceholdersOnce) {
     const Finding finding = makeFinding(RuleId::DuplicateKey, 9, "a.\"{}\"", {"{}", "3"});
     EXPECT_EQ(finding.severity, Severity::Error);

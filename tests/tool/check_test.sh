@@ -147,6 +147,7 @@ target_miscased.json|pisp|1|3: error: target: unknown target "PiSP"|does not loa
 no_target.json||0| warning: no target; libcamera assumes "bcm2835"|loads on bcm2835 (1 warning)
 no_target.json|pisp|1| error: the file is for bcm2835 (it names no target), not for pisp|does not load on pisp (1 error, 1 warning)
 legacy_named_v2.json||0|3: warning: "target" and "algorithms" but no "version": libcamera reads the legacy layout|loads on bcm2835 (1 warning)
+legacy_named_v2.json|pisp|1| error: the file is for bcm2835 (the legacy layout), not for pisp|does not load on pisp (1 error, 1 warning)
 weights_block.json||1|5: error: algorithms[0]."rpi.agc".metering_modes.matrix.weights: 14 weights, where bcm2835 needs 15; libcamera refuses the file ("Incorrect number of weights")|does not load on bcm2835 (1 error)
 weights_pisp.json||1|8: error: algorithms[1]."rpi.agc".channels[0].metering_modes.spot.weights: 3 weights, where pisp needs 225|does not load on pisp (2 errors)
 weights_pisp.json||1|11: error: algorithms[1]."rpi.agc".channels[1].metering_modes."centre-weighted".weights: 15 weights, where pisp needs 225|does not load on pisp (2 errors)
