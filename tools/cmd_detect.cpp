@@ -66,7 +66,11 @@ int runDetect(const Invocation& invocation) {
         rows.push_back(row);
     }
     if (rows.empty()) {
-        throw Failure("no I2C bus node exists here", busNodeHints());
+        throw Failure("detect has no bus to list",
+                      emulated ? std::vector<std::string>{"the emulator declares none: name its buses with "
+                                                          "OVELIN_SIM_BUSES, OVELIN_SIM_EMPTY_BUSES or "
+                                                          "OVELIN_SIM_FORBIDDEN_BUSES"}
+                               : busNodeHints());
     }
 
     bool looked = false;

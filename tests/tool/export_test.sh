@@ -280,7 +280,7 @@ TABLE
 
   case_begin "no bus at all"
   run OVELIN_SIM_BUSES= -- detect "${sim[@]}" -y
-  status_is 1; err_has "tessaly: no I2C bus node exists here"; err_has "or use --simulate"
+  status_is 1; err_has "tessaly: detect has no bus to list"; err_has "the emulator declares none"
 
   case_begin "the default emulated bus"
   run -- detect "${sim[@]}" -y
