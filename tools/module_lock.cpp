@@ -1,6 +1,7 @@
 #include "module_lock.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -29,13 +30,14 @@ int openLockFile(const std::string& path) {
 }
 
 // "process 1234 (tessaly)" from the id kept in the lock file, or "another
-// process" when the file holds none yet.
+// process" when the file holds none, or that of a process that is gone.
 std::string holderOf(int fd) {
     char text[32] = {};
     const ssize_t got = pread(fd, text, sizeof text - 1, 0);
     char* end = nullptr;
     const long pid = got > 0 ? std::strtol(text, &end, 10) : 0;
-    if (pid <= 0) {
+    // An id left by an earlier holder names a process that is gone.
+    if (pid <= 0 || (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
         return "another process";
     }
     std::string holder = "process " + std::to_string(pid);
