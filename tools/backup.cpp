@@ -64,7 +64,7 @@ std::string saveBackup(const std::string& text, const std::string& bus, std::opt
     makeDirectories(dir, "for the backup");
     const std::string base = dir + "/" + baseName(bus, version);
     for (int attempt = 1; attempt <= kMaxSameSecond; ++attempt) {
-        const std::string path = base + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".json";
+        std::string path = base + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".json";
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) {
             continue;

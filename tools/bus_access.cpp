@@ -129,21 +129,21 @@ std::vector<std::string> busNodeHints() {
     }
     std::vector<std::string> hints;
     if (usable.empty() && forbidden.empty()) {
-        hints.push_back("no /dev/i2c-* node exists here: enable the board's I2C buses and load");
-        hints.push_back("the i2c-dev kernel module (sudo modprobe i2c-dev), or use --simulate");
-        hints.push_back("to run against the emulated module");
+        hints.emplace_back("no /dev/i2c-* node exists here: enable the board's I2C buses and load");
+        hints.emplace_back("the i2c-dev kernel module (sudo modprobe i2c-dev), or use --simulate");
+        hints.emplace_back("to run against the emulated module");
         return hints;
     }
     if (!usable.empty()) {
-        hints.push_back("I2C bus nodes you may use: " + usable);
+        hints.emplace_back("I2C bus nodes you may use: " + usable);
     }
     if (!forbidden.empty()) {
-        hints.push_back("I2C bus nodes you may not open: " + forbidden);
+        hints.emplace_back("I2C bus nodes you may not open: " + forbidden);
         if (getgrnam("i2c") != nullptr) {
-            hints.push_back("join the i2c group for access (sudo usermod -aG i2c $USER, then log in "
+            hints.emplace_back("join the i2c group for access (sudo usermod -aG i2c $USER, then log in "
                             "again), or run as root");
         } else {
-            hints.push_back("give your user read and write access to the node, or run as root");
+            hints.emplace_back("give your user read and write access to the node, or run as root");
         }
     }
     return hints;

@@ -180,7 +180,8 @@ bool confirmed() {
 
 // The time the library's pauses take to download `bytes` in blocks.
 double downloadSeconds(std::uint64_t bytes) {
-    return static_cast<double>((bytes + protocol::kBlockSize - 1) / protocol::kBlockSize) * kBlockPause;
+    const std::uint64_t blocks = (bytes + protocol::kBlockSize - 1) / protocol::kBlockSize;
+    return static_cast<double>(blocks) * kBlockPause;
 }
 
 // What the command line asks for.

@@ -1,11 +1,11 @@
 #include "module_lock.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -104,9 +104,10 @@ std::unique_ptr<ModuleLock> ModuleLock::acquire(int fd, const std::string& path,
             throw Failure("cannot lock '" + path + "': " + errnoText(error));
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            const std::string holder = holderOf(fd);
+            std::string message = module + " is in use by ";
+            message += holderOf(fd);
             close(fd);
-            throw Failure(module + " is in use by " + holder,
+            throw Failure(message,
                           {"one command at a time talks to a module; try again once that one has finished"});
         }
         if (!told) {

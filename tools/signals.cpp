@@ -1,11 +1,11 @@
 #include "signals.hpp"
 
-#include <limits.h>
-#include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace tessaly {
 
@@ -19,7 +19,7 @@ volatile sig_atomic_t g_removePathSet = 0;
 
 // The hold window. The texts are fixed before g_holding is set and stay
 // untouched while it is, so that the handler reads them safely.
-constexpr std::size_t kNoticeSize = 2 * PATH_MAX;
+constexpr std::size_t kNoticeSize = std::size_t{2} * PATH_MAX;
 char g_warning[kNoticeSize];
 char g_warningTail[kNoticeSize];
 char g_abandoned[kNoticeSize];

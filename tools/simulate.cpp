@@ -59,7 +59,7 @@ std::string findEmulator() {
     const std::string program = programPath();
     const std::string dir = program.substr(0, program.rfind('/') + 1);
     for (const char* relative : {TESSALY_SIM_BUILD_DIR, TESSALY_SIM_INSTALL_DIR}) {
-        const std::string candidate = dir + relative + "/" + TESSALY_SIM_FILE;
+        std::string candidate = dir + relative + "/" + TESSALY_SIM_FILE;
         if (exists(candidate)) {
             return candidate;
         }
@@ -156,9 +156,9 @@ bool enterSimulation(const SimulateOptions& options, std::optional<int> bus, cha
         unsetenv(kChildMarker);
         if (loadedObjects(TESSALY_SIM_FILE).empty()) {
             // Never go on without the emulator: the command would reach real hardware.
+            const char* preload = std::getenv("LD_PRELOAD");
             throw Failure("the module emulator was not loaded (LD_PRELOAD=" +
-                          std::string(std::getenv("LD_PRELOAD") ? std::getenv("LD_PRELOAD") : "") +
-                          "); nothing was done");
+                          std::string(preload != nullptr ? preload : "") + "); nothing was done");
         }
         return true;
     }

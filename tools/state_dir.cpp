@@ -25,7 +25,10 @@ void makeDirectories(const std::string& dir, const std::string& purpose) {
     for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
         const std::string part = dir.substr(0, slash);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw Failure("cannot create '" + part + "' " + purpose + ": " + errnoText(errno));
+            const int error = errno;
+            std::string message = "cannot create '" + part + "' ";
+            message += purpose;
+            throw Failure(message + ": " + errnoText(error));
         }
         if (slash == std::string::npos) {
             return;

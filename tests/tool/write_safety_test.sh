@@ -2,7 +2,7 @@
 # What keeps the module's tuning file safe while `tessaly write` replaces it,
 # run as a user runs the tool, on the emulated module:
 #
-#   write_safety_test.sh GROUP    GROUP: backup, verify, hold, lock, driver, state
+#   write_safety_test.sh GROUP    GROUP: backup, verify, hold, lock, driver, state, cause
 #
 # backup  the previous file is kept first, and restores the module
 # verify  the file is read back and compared after the module's success
@@ -10,6 +10,7 @@
 # lock    one command at a time talks to a module
 # driver  a kernel driver bound at the module's address is refused
 # state   the emulated module's state file: symlinks, unreadable files, bad folders
+# cause   a failed update's message names what went wrong
 source "$(dirname "$0")/tool_lib.sh"
 
 backups="$XDG_STATE_HOME/tessaly/backups"
@@ -314,6 +315,22 @@ TABLE
   run -- write "${sim[@]}" --yes --no-backup "$vc4"
   status_is 0; no_temp_in "$work"; stored_is "$vc4"
   [ "$(stat -c %a "$state")" = 600 ] || fail "the state file's mode is $(stat -c %a "$state")"
+}
+
+group_cause() {
+  need_emulator
+  # The small file's update: transfers 1 to 3 check the module, 4 and 5 send
+  # the frames, 6 and 7 are the verdict's polls.
+  while IFS='|' read -r env verdict; do
+    case_begin "the cause of a failed update: $env"
+    # shellcheck disable=SC2086
+    run $env -- write "${sim[@]}" --yes --no-backup "$small"
+    status_is 1; err_has "tessaly: storing '$small' failed: $verdict"; stored_is "$stored"
+  done <<'TABLE'
+OVELIN_SIM_FAIL=rdwr=6,rdwr=7|lost contact with the module while waiting for its verdict
+OVELIN_SIM_STATUS=0xFFFFFFFF,0xFFFFFFFF|the module gave no verdict within 10.0 s (its status: 0xffffffff)
+OVELIN_SIM_FAIL=rdwr=6 OVELIN_SIM_STATUS=1|the module gave no verdict within 10.0 s (its status: 0x00000001)
+TABLE
 }
 
 run_group
