@@ -25,8 +25,18 @@ constexpr std::chrono::milliseconds kLockRetry{100};
 
 constexpr char kSystemLockDir[] = "/run/lock";
 
+// flock needs no write access: a lock file that another user created is
+// locked read-only (and then keeps no id of this process).
 int openLockFile(const std::string& path) {
-    return open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EACCES) {
+        const int readOnly = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (readOnly >= 0) {
+            return readOnly;
+        }
+        errno = EACCES;
+    }
+    return fd;
 }
 
 // "process 1234 (tessaly)" from the id kept in the lock file, or "another

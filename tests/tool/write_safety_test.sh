@@ -149,7 +149,9 @@ group_hold() {
     case_begin "one SIG$sig during the update is held"
     rm -f "$state"
     start_write -- "${real[@]}" --yes "$small"
-    wait_for_err "[set_tuning_data] Write update flag." || { kill "$pid"; continue; }
+    wait_for_err "[set_tuning_data] Write update flag." || { kill -9 "$pid"; continue; }
+    # The pauses of the update run with the least timer slack.
+    [ "$(cat "/proc/$pid/timerslack_ns")" = 1 ] || fail "timer slack $(cat "/proc/$pid/timerslack_ns") ns"
     kill -s "$sig" "$pid"
     stop_write
     status_is 0
@@ -283,32 +285,47 @@ a folder that does not exist|rmdir "\$work/bad"|'$work/bad/module.state.lock' be
 a folder that is a file|rmdir "\$work/bad"; : >"\$work/bad"|'$work/bad/module.state.lock' beside the emulated module's state file: Not a directory
 TABLE
 
-  # A folder that cannot be written, as a user who cannot write there; the
-  # lock file is made before, so that the emulator meets the folder.
+  # A state file that cannot be written: in a read-only folder, as a user
+  # who cannot write there, and under a name that leaves no room for the
+  # temporary file's (as anyone). The lock file is made first, so that the
+  # emulator meets the folder.
   chmod 711 "$work"
-  local ro="$work/ro"
-  while IFS='|' read -r name prepare command message; do
-    case_begin "a read-only folder: $name"
-    rm -rf "$ro"; mkdir "$ro"; chown 65534:65534 "$ro" 2>/dev/null
-    as_user "$TESSALY" probe --sim-fast --sim-state "$ro/module.state" >/dev/null 2>&1 </dev/null ||
-      fail "the state could not be set up"
-    [ "$prepare" = "no state file" ] && rm -f "$ro/module.state"
-    cp "$ro/module.state" "$work/before.state" 2>/dev/null
-    chmod 555 "$ro"
-    # shellcheck disable=SC2086
-    as_user env XDG_STATE_HOME="$ro" "$TESSALY" $command --sim-fast --sim-state "$ro/module.state" \
-      </dev/null >"$work/out" 2>"$work/err"
-    status=$?
-    status_is 1; err_has "$message"; err_has "cannot create a file in $ro: Permission denied"
-    err_lacks "the module stored"
-    if [ -f "$work/before.state" ]; then same_file "$ro/module.state" "$work/before.state"; fi
-    no_temp_in "$ro"
-    chmod 755 "$ro"; rm -f "$work/before.state"
-  done <<TABLE
-no state file yet|no state file|probe|ovelin_i2c_sim: cannot write the state file $ro/module.state
+  local fresh="$work/fresh.state"
+  "$TESSALY" probe --sim-fast --sim-state "$fresh" >/dev/null 2>&1 </dev/null
+  [ -s "$fresh" ] || fail "a fresh module wrote no state file"
+  local long
+  long=$(printf 'n%.0s' $(seq 250))   # the lock file's name fits, the temporary's does not
+  local setups=("read-only folder|$work/ro|module.state|Permission denied|as_user")
+  if [ "$(id -u)" -ne 0 ] || setpriv --reuid=65534 --regid=65534 --clear-groups -- test -x "$TESSALY"; then :
+  else
+    echo "user 65534 cannot run $TESSALY here; the read-only folder is left to the long-name case"
+    setups=()
+  fi
+  setups+=("name without room for a temporary file|$work/long|$long|File name too long|")
+  for setup in "${setups[@]}"; do
+    IFS='|' read -r kind dir name cause runner <<<"$setup"
+    local path="$dir/$name"
+    while IFS='|' read -r case prepare command message; do
+      case_begin "$kind: $case"
+      rm -rf "$dir"; mkdir "$dir"
+      : >"$path.lock"
+      if [ "$prepare" = "state file" ]; then cp "$fresh" "$path"; fi
+      if [ -n "$runner" ]; then chown -R 65534:65534 "$dir" 2>/dev/null; chmod 555 "$dir"; fi
+      # shellcheck disable=SC2086
+      $runner env XDG_STATE_HOME="$dir" "$TESSALY" $command --sim-fast --sim-state "$path" \
+        </dev/null >"$work/out" 2>"$work/err"
+      status=$?
+      status_is 1; err_has "$message"; err_has "cannot create a file in $dir: $cause"
+      err_lacks "the module stored"
+      if [ "$prepare" = "state file" ]; then same_file "$path" "$fresh"; else no_file "$path"; fi
+      no_temp_in "$dir"
+      chmod 755 "$dir"
+    done <<TABLE
+no state file yet|none|probe|ovelin_i2c_sim: cannot write the state file $path
 a store that cannot persist|state file|write --yes --no-backup $vc4|tessaly: storing '$vc4' failed: lost contact with the module while waiting for its verdict
 a store that cannot persist, unverified|state file|write --yes --no-backup --no-verify $vc4|; the module's store did not persist
 TABLE
+  done
 
   case_begin "a store leaves no temporary file and a private state file"
   rm -f "$state"
