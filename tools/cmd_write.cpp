@@ -178,6 +178,12 @@ bool confirmed() {
     return word == "y" || word == "yes";
 }
 
+// The time the library's pauses take to send a blob of `bytes`, up to the
+// verdict's polls.
+double sendingSeconds(std::size_t bytes) {
+    return kFlagPause + kChecksumPause + static_cast<double>(bytes / kFrameBytes) * kFramePause;
+}
+
 // The time the library's pauses take to download `bytes` in blocks.
 double downloadSeconds(std::uint64_t bytes) {
     const std::uint64_t blocks = (bytes + protocol::kBlockSize - 1) / protocol::kBlockSize;
@@ -272,13 +278,12 @@ std::optional<std::uint32_t> storedSizeToBackUp(const ModuleCheck& check) {
 void showPreview(const WriteRequest& request, const Payload& payload, std::optional<std::uint32_t> backupBytes) {
     const std::size_t size = payload.blob.size();
     const std::size_t frames = size / kFrameBytes;
-    const double sending = kFlagPause + kChecksumPause + static_cast<double>(frames) * kFramePause;
     std::string duration = "about ";
     if (backupBytes) {
         duration += seconds(downloadSeconds(*backupBytes)) + " to read the backup, ";
     }
-    duration += seconds(sending) + " to send, then " + seconds(kPollPause) + " to " + seconds(kVerdictWait) +
-                " until the module's verdict";
+    duration += seconds(sendingSeconds(size)) + " to send, then " + seconds(kPollPause) + " to " +
+                seconds(kVerdictWait) + " until the module's verdict";
     if (request.verify) {
         duration += ", and " + seconds(downloadSeconds(size)) + " to read it back";
     }
@@ -351,12 +356,11 @@ BackupNote takeBackup(const WriteRequest& request, std::optional<std::uint32_t> 
 }
 
 // Sends the blob through the library's Device, as writeJson does after its
-// compression (the Device takes the blob as a mutable buffer). From the update flag to the verdict, a first interrupting
-// signal is held and a second one abandons the update.
+// compression (the Device takes the blob as a mutable buffer). From the
+// update flag to the verdict, a first interrupting signal is held and a
+// second one abandons the update.
 void upload(const WriteRequest& request, Payload& payload, const BackupNote& backup) {
-    const std::size_t frames = payload.blob.size() / kFrameBytes;
-    const double sending = kFlagPause + kChecksumPause + static_cast<double>(frames) * kFramePause;
-    UploadMonitor monitor(frames);
+    UploadMonitor monitor(payload.blob.size() / kFrameBytes);
     int result = -1;
     const Clock::time_point start = Clock::now();
     {
@@ -373,7 +377,7 @@ void upload(const WriteRequest& request, Payload& payload, const BackupNote& bac
                                (backup.path ? "; restore the backup with 'tessaly write " + *backup.path + "'"
                                             : std::string());
             notice.end = start + std::chrono::duration_cast<Clock::duration>(
-                                     std::chrono::duration<double>(sending + kVerdictWait));
+                                     std::chrono::duration<double>(sendingSeconds(payload.blob.size()) + kVerdictWait));
             holdInterrupts(notice);
             result = device.set_tuning_data(payload.blob.data(), static_cast<unsigned>(payload.blob.size()));
             releaseInterrupts();
