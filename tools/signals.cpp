@@ -12,6 +12,7 @@ namespace tessaly {
 namespace {
 
 constexpr int kHandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // The temporary file that a signal handler removes; one at a time.
 char g_removePath[PATH_MAX];
@@ -70,8 +71,17 @@ void removeTemporary() {
 
 // Only async-signal-safe calls below: write, clock_gettime, unlink, signal,
 // raise and _exit.
+bool isHeld(int sig) {
+    for (int held : kHeldSignals) {
+        if (sig == held) {
+            return true;
+        }
+    }
+    return false;
+}
+
 extern "C" void handleSignal(int sig) {
-    if (g_holding && (sig == SIGINT || sig == SIGTERM || sig == SIGHUP)) {
+    if (g_holding && isHeld(sig)) {
         if (g_heldSignals == 0) {
             g_heldSignals = 1;
             writeText(g_warning);
@@ -87,6 +97,15 @@ extern "C" void handleSignal(int sig) {
     // Die by the same signal, so that the parent sees how the program ended.
     signal(sig, SIG_DFL);
     raise(sig);
+}
+
+sigset_t heldSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kHeldSignals) {
+        sigaddset(&set, sig);
+    }
+    return set;
 }
 
 void copyText(char (&to)[kNoticeSize], const std::string& text) {
@@ -138,10 +157,15 @@ void holdInterrupts(const HoldNotice& notice) {
         std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - wholeSeconds).count());
     g_heldSignals = 0;
     g_holding = 1;
+    // A handler that ran on this thread would cut the pause it is in short.
+    const sigset_t held = heldSet();
+    pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
 void releaseInterrupts() {
     g_holding = 0;
+    const sigset_t held = heldSet();
+    pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 }  // namespace tessaly

@@ -41,7 +41,9 @@ constexpr int kExitAbandoned = 130;
 // prints the abandon line, removes the temporary file and exits with
 // kExitAbandoned. SIGQUIT and SIGPIPE, and every signal outside the window,
 // behave as installSignalHandlers() describes. A signal ignored at the start
-// stays ignored.
+// stays ignored. The calling thread blocks the held signals meanwhile, so
+// that no handler cuts one of its pauses short; another thread of the
+// process (such as a StatusLine's or a LibraryOutput's) takes them.
 void holdInterrupts(const HoldNotice& notice);
 void releaseInterrupts();
 
