@@ -181,7 +181,8 @@ bool confirmed() {
 // The time the library's pauses take to send a blob of `bytes`, up to the
 // verdict's polls.
 double sendingSeconds(std::size_t bytes) {
-    return kFlagPause + kChecksumPause + static_cast<double>(bytes / kFrameBytes) * kFramePause;
+    const std::size_t frames = bytes / kFrameBytes;  // the last, shorter frame has no pause after it
+    return kFlagPause + kChecksumPause + static_cast<double>(frames) * kFramePause;
 }
 
 // The time the library's pauses take to download `bytes` in blocks.
