@@ -66,7 +66,9 @@ group_backup() {
   esac
   before=$(grep -nF "backup of the tuning file that the module stores now: $backup" "$work/err" | cut -d: -f1)
   flag=$(grep -nF "[set_tuning_data] Write update flag." "$work/err" | cut -d: -f1)
-  [ -n "$before" ] && [ -n "$flag" ] && [ "$before" -lt "$flag" ] || fail "the backup is not named before the upload"
+  if [ -z "$before" ] || [ -z "$flag" ] || [ "$before" -ge "$flag" ]; then
+    fail "the backup is not named before the upload"
+  fi
   err_has "tessaly: backup of the previous tuning file: $backup"
   stored_is "$vc4"
 
