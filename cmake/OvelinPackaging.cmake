@@ -8,6 +8,18 @@ include(CMakePackageConfigHelpers)
 
 set(OVELIN_CMAKE_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/OvelinTessaly")
 
+# GNUInstallDirs chooses the multiarch folder when the build is configured
+# for the prefix /usr; a build configured for another prefix and installed
+# with --prefix /usr would put the library beside it, in /usr/lib.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR STREQUAL "lib/${CMAKE_LIBRARY_ARCHITECTURE}")
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr/?$\")
+      message(WARNING \"installing into /usr/${CMAKE_INSTALL_LIBDIR}, not the multiarch folder \"
+        \"/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}: configure the build with -DCMAKE_INSTALL_PREFIX=/usr\")
+    endif()
+    ")
+endif()
+
 install(TARGETS ovelin_tessaly EXPORT OvelinTessalyTargets
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
     COMPONENT library
