@@ -13,6 +13,7 @@
 #include "backup.hpp"
 #include "bus_access.hpp"
 #include "command_line.hpp"
+#include "command_checks.hpp"
 #include "commands.hpp"
 #include "facade_without_module.hpp"
 #include "files.hpp"
@@ -197,6 +198,8 @@ struct WriteRequest {
     std::string shownName;  // for messages: 'FILE' or standard input
     bool yes = false;
     bool raw = false;
+    bool repair = false;
+    bool force = false;
     bool backup = true;
     bool verify = true;
     ModuleTarget target;
@@ -207,6 +210,7 @@ struct WriteRequest {
 struct Payload {
     std::string text;
     std::string kind;
+    std::string libcamera = "not checked";  // the check's summary
     std::vector<unsigned char> blob;
 };
 
@@ -226,6 +230,7 @@ WriteRequest parseRequest(const Invocation& invocation) {
     const ParsedArgs args = parseArgs("write",
                                       withModuleOptions({{"yes", 'y', false},
                                                          {"raw", 0, false},
+                                                         {"repair", 0, false},
                                                          {"no-backup", 0, false},
                                                          {"no-verify", 0, false}}),
                                       invocation.args);
@@ -237,6 +242,8 @@ WriteRequest parseRequest(const Invocation& invocation) {
     request.file = args.positional().front();
     request.yes = args.has("yes");
     request.raw = args.has("raw");
+    request.repair = args.has("repair");
+    request.force = args.has("force");
     request.backup = !args.has("no-backup");
     request.verify = !args.has("no-verify");
     if (request.file == "-" && !request.yes) {
@@ -249,16 +256,18 @@ WriteRequest parseRequest(const Invocation& invocation) {
 
 Payload preparePayload(const WriteRequest& request) {
     Payload payload;
+    const std::string shownFile = request.file == "-" ? std::string("<stdin>") : request.file;
     payload.text = readInputFile(request.file);
     payload.kind = "raw text, not checked";
     if (!request.raw) {
+        payload.text = prepareTuningText(shownFile, payload.text, request.repair, request.force);
         TuningLayout layout;
         if (const auto problem = inspectJson(payload.text, &layout)) {
-            throw Failure((request.file == "-" ? std::string("<stdin>") : request.file) + ":" +
-                              std::to_string(problem->line) + ": not JSON: " + problem->message,
+            throw Failure(shownFile + ":" + std::to_string(problem->line) + ": not JSON: " + problem->message,
                           {"nothing was written; use --raw to store a text that is no JSON"});
         }
         payload.kind = layout.isObject ? "JSON, layout " + describeLayout(layout) : "JSON";
+        payload.libcamera = checkBeforeWrite(shownFile, payload.text, request.force);
     }
     const int zlibStatus = facadeWithoutModule()->compression(payload.text, payload.blob);
     if (zlibStatus != 0) {
@@ -294,6 +303,7 @@ void showPreview(const WriteRequest& request, const Payload& payload, std::optio
                   std::to_string(kFrameBytes) + " bytes and a last frame of " + std::to_string(size % kFrameBytes) +
                   (size % kFrameBytes == 1 ? " byte" : " bytes"),
               "duration:   " + duration,
+              "libcamera:  " + payload.libcamera,
               "This replaces the tuning file that the module stores now."});
 }
 
@@ -442,8 +452,8 @@ int runWrite(const Invocation& invocation) {
 extern const Command kWriteCommand = {
     "write",
     "store a tuning file on the module",
-    "Usage: tessaly write [--bus N | --simulate] [--yes] [--raw] [--no-backup]\n"
-    "                     [--no-verify] FILE\n"
+    "Usage: tessaly write [--bus N | --simulate] [--yes] [--raw] [--repair]\n"
+    "                     [--force] [--no-backup] [--no-verify] FILE\n"
     "\n"
     "Stores FILE on the camera module, in place of the tuning file it stores\n"
     "now. FILE must be JSON text (the parser's line and message say why not)\n"
@@ -467,9 +477,16 @@ extern const Command kWriteCommand = {
     "the time left. A command waits up to 3 s for another one that uses the\n"
     "module, then gives up.\n"
     "\n"
+    "Before it asks, FILE is checked as 'tessaly check' does for the target\n"
+    "that FILE names; the findings are shown, and a file that libcamera would\n"
+    "not load, or that repeats a key in one object, is refused unless --force\n"
+    "is given. A trailing comma, which libcamera accepts and the library\n"
+    "refuses, needs --repair.\n"
+    "\n"
     "Options:\n"
     "  -y, --yes            do not ask; for scripts\n"
-    "      --raw            store FILE even when it is no JSON\n"
+    "      --raw            store FILE even when it is no JSON, unchecked\n"
+    "      --repair         remove trailing commas from FILE first, naming the lines\n"
     "      --no-backup      do not keep the module's tuning file first\n"
     "      --no-verify      do not read the file back after the update\n"
     "%MODULE%"
@@ -478,10 +495,10 @@ extern const Command kWriteCommand = {
     "FILE \"-\" is standard input, and then needs --yes.\n"
     "\n"
     "Exit status: 0 when the module stored FILE (and it read back the same),\n"
-    "1 when FILE could not be read or is no JSON, the write was not confirmed,\n"
-    "the backup failed, the module is missing or busy, the update failed or\n"
-    "the read-back differs, 2 for a wrong command line, 130 when the update\n"
-    "was abandoned.\n",
+    "1 when FILE could not be read, is no JSON or would not load, the write\n"
+    "was not confirmed, the backup failed, the module is missing or busy, the\n"
+    "update failed or the read-back differs, 2 for a wrong command line, 130\n"
+    "when the update was abandoned.\n",
     runWrite,
 };
 

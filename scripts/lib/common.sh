@@ -47,7 +47,7 @@ ensure_build_deps() {
 }
 ensure_test_deps() {
   ensure_build_deps
-  ensure_packages libgtest-dev
+  ensure_packages libgtest-dev jq
 }
 
 # configure_and_build DIR [CMAKE_ARGS...]

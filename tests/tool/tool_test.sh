@@ -251,7 +251,9 @@ TABLE
 group_convert() {
   case_begin "legacy to pisp, through both conversions"
   run -- convert "$legacy"
-  status_is 0; err_empty; out_has '{"version":"2","target":"pisp","algorithms":['
+  status_is 0; out_has '{"version":"2","target":"pisp","algorithms":['
+  # The legacy file's "rpi.focus" block, which libcamera skips, is named.
+  err_has '<stdout>:1: warning: algorithms[10]."rpi.focus": no algorithm is called "rpi.focus"'; err_lines_are 1
   cp "$work/out" "$work/legacy-pisp.json"
   "$TESSALY" convert --to vc4 "$legacy" | "$TESSALY" convert --to pisp - >"$work/two-steps.json"
   same_file "$work/legacy-pisp.json" "$work/two-steps.json"
