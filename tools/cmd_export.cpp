@@ -154,7 +154,6 @@ int runExport(const Invocation& invocation) {
     const ParsedArgs args = parseArgs("export",
                                       withModuleOptions({{"target", 't', true},
                                                          {"output", 'o', true},
-                                                         {"force", 0, false},
                                                          {"repair", 0, false},
                                                          {"sim-board", 0, true}}),
                                       invocation.args);
@@ -164,8 +163,9 @@ int runExport(const Invocation& invocation) {
     if (args.has("target") && !isKnownTarget(args.value("target"))) {
         throw UsageError("export", "unknown target '" + args.value("target") + "' for --target: " + knownTargets());
     }
+    const bool simulating = simulateOptions("export", args).requested;
     if (args.has("sim-board")) {
-        if (!simulateOptions("export", args).requested) {
+        if (!simulating) {
             throw UsageError("export", "--sim-board names an emulated board: it needs --simulate");
         }
         emulatedBoard("export", args.value("sim-board"));
@@ -173,8 +173,13 @@ int runExport(const Invocation& invocation) {
     if (args.value("output") == "-") {
         throw UsageError("export", "export writes a file that programs are pointed at: name it with -o FILE");
     }
+    // On hardware the pipeline is known before any bus is opened; a simulated
+    // run learns it in the process that runs on the emulator.
+    std::string target = simulating ? std::string() : chooseTarget(args, false);
     const ModuleTarget module = moduleTarget("export", args, invocation.argv);
-    const std::string target = chooseTarget(args, module.simulated);
+    if (simulating) {
+        target = chooseTarget(args, true);
+    }
 
     const std::string path = args.has("output") ? args.value("output") : "tessaly-" + target + ".json";
     if (path.empty()) {
@@ -234,7 +239,9 @@ extern const Command kExportCommand = {
     "libcamera pipeline of this board (legacy to vc4, and for pisp vc4 to\n"
     "pisp), checks that libcamera will load it, and writes it into FILE. The\n"
     "check's findings go to standard error, with each default AGC mode that\n"
-    "the conversion changes. Then it prints how to point libcamera at the file:\n"
+    "the conversion changes. A file that libcamera would not load, or a stored\n"
+    "text that repeats a key, is refused unless --force is given. Then it\n"
+    "prints how to point libcamera at the file:\n"
     "\n"
     "  LIBCAMERA_RPI_TUNING_FILE=FILE rpicam-hello\n"
     "  rpicam-still --tuning-file FILE -o picture.jpg\n"
@@ -249,8 +256,6 @@ extern const Command kExportCommand = {
     "  -t, --target TARGET  the pipeline: bcm2835 or pisp (default: this board's)\n"
     "  -o, --output FILE    write into FILE (default: tessaly-TARGET.json in the\n"
     "                       current folder), which is replaced only on success\n"
-    "      --force          write the file even when libcamera would not load it,\n"
-    "                       and go on with a stored text that repeats a key\n"
     "      --repair         remove trailing commas from the stored text first\n"
     "      --sim-board BOARD\n"
     "                       with --simulate: the emulated board, one of pi5,\n"

@@ -66,7 +66,7 @@ int runProbe(const Invocation& invocation) {
     const bool json = args.has("json");
 
     requireBusNode(target.bus);
-    const ModuleCheck check = checkModule(target.bus, false);
+    const ModuleCheck check = checkModule(target.bus);
     JsonReport jsonReport(target, check.present);
     if (json && !check.present) {
         std::fputs(jsonReport.text().c_str(), stdout);

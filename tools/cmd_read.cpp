@@ -51,7 +51,7 @@ std::string describeDownload(std::uint32_t blocks, Clock::time_point start) {
 
 std::string readStoredText(const ModuleTarget& target) {
     requireBusNode(target.bus);
-    const ModuleCheck check = checkModule(target.bus, true);
+    const ModuleCheck check = checkModuleAndStoredSize(target.bus);
     requireModule(target.bus, check);
 
     std::string text;

@@ -1,6 +1,9 @@
 #include "module_options.hpp"
 
+#include <sys/prctl.h>
+
 #include <climits>
+#include <cstdlib>
 #include <optional>
 
 #include "bus_access.hpp"
@@ -21,11 +24,13 @@ namespace tessaly {
     "                       --sim-fast and --sim-state imply --simulate\n"
 
 const char* const kModuleOptionsHelp =
-    "  -b, --bus N          the I2C bus of the module: N, i2c-N or /dev/i2c-N\n" TESSALY_SIMULATE_OPTIONS_HELP;
+    "  -b, --bus N          the I2C bus of the module: N, i2c-N or /dev/i2c-N\n"
+    "      --force          go on even when a kernel driver owns the module's address\n" TESSALY_SIMULATE_OPTIONS_HELP;
 const char* const kSimulateOptionsHelp = TESSALY_SIMULATE_OPTIONS_HELP;
 
 std::vector<OptionSpec> withModuleOptions(std::vector<OptionSpec> specs) {
     specs.push_back({"bus", 'b', true});
+    specs.push_back({"force", 0, false});
     return withSimulateOptions(std::move(specs));
 }
 
@@ -77,6 +82,19 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
         throw UsageError(command, "no bus given: name the module's bus with --bus N", busNodeHints());
     }
     target.bus = bus.value_or(1);
+    // Each of the several thousand pauses of an update overshoots less.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    if (target.simulated) {
+        if (const char* state = std::getenv("OVELIN_SIM_STATE")) {
+            target.lock = ModuleLock::forStateFile(state, describeTarget(target));
+        }
+        return target;
+    }
+    if (!args.has("force")) {
+        requireNoDriver(target.bus);
+    }
+    requireBusNode(target.bus);
+    target.lock = ModuleLock::forBus(target.bus);
     return target;
 }
 
