@@ -1,5 +1,7 @@
 // tessaly detect: the board's I2C buses and the buses the module answers on.
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "commands.hpp"
 #include "library_output.hpp"
 #include "module/protocol.hpp"
+#include "module_lock.hpp"
 #include "module_options.hpp"
 #include "ovelin_tessaly.hpp"
 #include "report.hpp"
@@ -31,10 +34,23 @@ std::string adapterName(int bus, bool emulated) {
         .value_or(emulated ? "emulated bus" : "unknown adapter");
 }
 
-// Whether the module answers on the bus, and its version word. The
-// library's lines about a bus without the module are kept off the screen:
-// the row says it.
-std::string lookForModule(int bus) {
+// Whether the module answers on the bus, and its version word. A bus whose
+// address 0x0c a kernel driver owns is left alone, and a real bus is looked
+// at only while this process holds its module lock, so that no command
+// talking to the module there is disturbed. The library's lines about a bus
+// without the module are kept off the screen: the row says it.
+std::string lookForModule(int bus, bool emulated) {
+    if (const std::optional<std::string> driver = boundDriver(bus)) {
+        return "not looked at: the kernel driver '" + *driver + "' owns the address";
+    }
+    std::unique_ptr<ModuleLock> lock;
+    if (!emulated) {
+        try {
+            lock = ModuleLock::forBus(bus);
+        } catch (const Failure& e) {
+            return std::string("not looked at: ") + e.what();
+        }
+    }
     StatusLine status;
     LibraryOutput library(status, {}, false);
     Ovelin::Device device;
@@ -84,9 +100,15 @@ int runDetect(const Invocation& invocation) {
                       "which another device at that address would receive."});
         }
         looked = args.has("yes") || confirmed("Continue?");
+        // The emulated buses share one module, whose lock lies beside its state.
+        std::unique_ptr<ModuleLock> emulatedLock;
+        const char* state = std::getenv("OVELIN_SIM_STATE");
+        if (looked && emulated && state != nullptr) {
+            emulatedLock = ModuleLock::forStateFile(state, "the emulated module");
+        }
         for (BusRow& row : rows) {
             if (row.openError == 0) {
-                row.module = looked ? lookForModule(row.bus) : "not looked for";
+                row.module = looked ? lookForModule(row.bus, emulated) : "not looked for";
             }
         }
     }
@@ -116,10 +138,11 @@ extern const Command kDetectCommand = {
     "Lists every I2C bus node (/dev/i2c-N) with the name of its adapter and,\n"
     "after a confirmation, whether the camera module answers at address 0x0c\n"
     "on it, with its version word. Buses that cannot be opened are listed with\n"
-    "the reason. Reading the module's identity writes a register number to\n"
-    "address 0x0c on each bus, which another device at that address would\n"
-    "receive, so detect asks \"Continue? [y/N]\" on standard error first; the\n"
-    "end of the input is a no.\n"
+    "the reason, and so is a bus where a kernel driver owns address 0x0c or\n"
+    "another tessaly command holds the module. Reading the module's identity\n"
+    "writes a register number to address 0x0c on each bus, which another\n"
+    "device at that address would receive, so detect asks \"Continue? [y/N]\"\n"
+    "on standard error first; the end of the input is a no.\n"
     "\n"
     "  BUS              ADAPTER                              MODULE\n"
     "  /dev/i2c-1       bcm2835 (i2c@7e804000)               module, version 0x00010006\n"

@@ -274,6 +274,28 @@ typo|no
 empty|no
 TABLE
 
+  # A kernel driver that owns the address, and another command that holds
+  # the module: neither is disturbed.
+  case_begin "a bound driver's bus is not looked at"
+  mkdir -p "$work/sys/bus/i2c/drivers/ovcam" "$work/sys/bus/i2c/devices/3-000c"
+  ln -s ../../../../bus/i2c/drivers/ovcam "$work/sys/bus/i2c/devices/3-000c/driver"
+  rm -f "$work/transcript"
+  run "${buses[@]}" OVELIN_SIM_TRANSCRIPT="$work/transcript" -- detect "${sim[@]}" -y
+  status_is 0
+  grep -qE "^/dev/i2c-3\* +emulated bus +not looked at: the kernel driver 'ovcam' owns the address$" "$work/out" ||
+    fail "bus 3 row"
+  out_has "module, version 0x00020003"
+  ! grep -qE '^(rdwr|select|write) 3' "$work/transcript" || fail "bus 3 was talked to"
+  rm -rf "$work/sys/bus"
+
+  case_begin "detect waits for the command that holds the module"
+  flock "$state.lock" sleep 1 &
+  local holder=$!
+  sleep 0.2
+  run -- detect "${sim[@]}" -y
+  wait "$holder"
+  status_is 0; err_has "is in use by another process; waiting up to"; out_has "module, version 0x00010006"
+
   case_begin "only buses that cannot be opened: nothing to ask"
   run OVELIN_SIM_FORBIDDEN_BUSES=2 -- detect "${sim[@]}"
   status_is 0; err_empty; out_has "cannot open: Permission denied"
