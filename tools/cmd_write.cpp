@@ -69,6 +69,8 @@ public:
         } else if (line == protocol::upload_line::kAllSent) {
             stage_ = Stage::Verdict;
             since_ = Clock::now();
+        } else if (line == protocol::upload_line::kSucceeded) {
+            decided_ = true;
         } else if (startsWith(line, protocol::upload_line::kVerifyFailed)) {
             verdict_ = "the module found that the data does not match its checksum";
         } else if (startsWith(line, protocol::upload_line::kTooLarge)) {
@@ -76,10 +78,15 @@ public:
         } else if (line == protocol::upload_line::kNoVerdict) {
             verdict_ = "the module gave no verdict within " + seconds(kVerdictWait);
         }
+        decided_ = decided_ || !verdict_.empty();
     }
 
+    // Nothing once the module's verdict is in: the waiting is over.
     std::string describe() {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (decided_) {
+            return {};
+        }
         switch (stage_) {
         case Stage::Opening:
             return "storing: opening the update";
@@ -132,6 +139,7 @@ private:
     Stage stage_ = Stage::Opening;
     Clock::time_point since_ = Clock::now();
     std::string verdict_;
+    bool decided_ = false;
 };
 
 // Asks on standard error; only "y" or "yes" is a yes, and the end of the
@@ -168,10 +176,9 @@ int runWrite(const Invocation& invocation) {
     TuningLayout layout;
     std::string kind = "raw text, not checked";
     if (!args.has("raw")) {
-        if (const auto problem = inspectJson(text, &layout)) {
-            throw Failure((file == "-" ? std::string("<stdin>") : file) + ":" + std::to_string(problem->line) +
-                              ": not JSON: " + problem->message,
-                          {"nothing was written; use --raw to store a text that is no JSON"});
+        if (const auto problem = duringStep("checking " + shownName, [&] { return inspectJson(text, &layout); })) {
+            throw Failure(describeProblem(file == "-" ? std::string("<stdin>") : file, *problem),
+                          {"nothing was written"});
         }
         kind = layout.isObject ? "JSON, layout " + describeLayout(layout) : "JSON";
     }

@@ -1,9 +1,11 @@
 // tessaly: reads, stores and converts the tuning file of a camera module.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "commands.hpp"
+#include "files.hpp"
 #include "module_options.hpp"
 #include "report.hpp"
 #include "signals.hpp"
@@ -71,13 +73,14 @@ bool asksForHelp(const std::vector<std::string>& args) {
     return false;
 }
 
-const Command* findCommand(const std::string& name) {
+// Throws UsageError for a name that is no command.
+const Command& findCommand(const std::string& name) {
     for (const Command* command : kCommands) {
         if (name == command->name) {
-            return command;
+            return *command;
         }
     }
-    return nullptr;
+    throw UsageError("", (name[0] == '-' ? "unknown option '" : "unknown command '") + name + "'");
 }
 
 int dispatch(int argc, char** argv) {
@@ -93,20 +96,17 @@ int dispatch(int argc, char** argv) {
         std::printf("tessaly %s\n", TESSALY_VERSION);
         return kExitOk;
     }
-    if (first == "help" && argc >= 3 && findCommand(argv[2]) != nullptr) {
-        printCommandHelp(*findCommand(argv[2]));
+    if (first == "help") {
+        printCommandHelp(findCommand(argv[2]));
         return kExitOk;
     }
-    const Command* command = findCommand(first);
-    if (command == nullptr) {
-        throw UsageError("", (first[0] == '-' ? "unknown option '" : "unknown command '") + first + "'");
-    }
+    const Command& command = findCommand(first);
     Invocation invocation{std::vector<std::string>(argv + 2, argv + argc), argv};
     if (asksForHelp(invocation.args)) {
-        printCommandHelp(*command);
+        printCommandHelp(command);
         return kExitOk;
     }
-    return command->run(invocation);
+    return command.run(invocation);
 }
 
 }  // namespace
@@ -120,7 +120,9 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     installSignalHandlers();
     try {
-        return dispatch(argc, argv);
+        const int status = dispatch(argc, argv);
+        finishStandardOutput();
+        return status;
     } catch (const UsageError& e) {
         const std::string help = e.command().empty() ? "tessaly --help" : "tessaly " + e.command() + " --help";
         say(std::string(e.what()) + " (try '" + help + "')");
@@ -130,8 +132,14 @@ int main(int argc, char** argv) {
         say(e.what());
         sayHints(e.hints());
         return kExitFailed;
+    } catch (const std::bad_alloc&) {
+        say(std::string("out of memory while running 'tessaly ") + (argc > 1 ? argv[1] : "") + "'");
+        return kExitFailed;
     } catch (const std::exception& e) {
         say(e.what());
+        return kExitFailed;
+    } catch (...) {
+        say("an unexpected error ended the command");
         return kExitFailed;
     }
 }
