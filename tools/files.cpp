@@ -160,7 +160,16 @@ std::string readInputFile(const std::string& path) {
     return content;
 }
 
+void writeStandardOutput(const std::string& text) {
+    errno = 0;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        standardOutputFailed(errno);
+    }
+}
+
 void finishStandardOutput() {
+    // The reason of a write that failed earlier may be lost by now.
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
     if (!flushed || std::ferror(stdout)) {
@@ -266,11 +275,7 @@ void Output::discard() {
 
 void Output::commit(const std::string& data) {
     if (kind_ == Kind::StandardOutput) {
-        std::fwrite(data.data(), 1, data.size(), stdout);
-        errno = 0;
-        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            standardOutputFailed(errno);
-        }
+        writeStandardOutput(data);
         return;
     }
     if (!writeAll(fd_, data.data(), data.size()) || (kind_ == Kind::Replaced && fsync(fd_) != 0)) {

@@ -18,6 +18,10 @@ constexpr std::size_t kMaxInputBytes = 16 * 1024 * 1024;
 // much has been read. Throws Failure naming the file.
 std::string readInputFile(const std::string& path);
 
+// Writes `text` on standard output at once. Throws Failure, with the reason,
+// when it cannot be written.
+void writeStandardOutput(const std::string& text);
+
 // Flushes and closes standard output at the end of the program. Throws
 // Failure when anything written to it was lost.
 void finishStandardOutput();

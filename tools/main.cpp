@@ -22,33 +22,34 @@ const Command* const kCommands[] = {&kProbeCommand, &kReadCommand, &kWriteComman
                                     &kTemplateCommand};
 
 void printOverview() {
-    std::FILE* stream = stdout;
-    std::fputs("Usage: tessaly COMMAND [OPTIONS]\n"
-               "       tessaly COMMAND --help\n"
-               "\n"
-               "Reads, stores and converts the camera tuning file that a camera module's\n"
-               "controller keeps, at I2C address 0x0c on one of the board's buses.\n"
-               "\n"
-               "Commands:\n",
-               stream);
+    std::string text = "Usage: tessaly COMMAND [OPTIONS]\n"
+                       "       tessaly COMMAND --help\n"
+                       "\n"
+                       "Reads, stores and converts the camera tuning file that a camera module's\n"
+                       "controller keeps, at I2C address 0x0c on one of the board's buses.\n"
+                       "\n"
+                       "Commands:\n";
     for (const Command* command : kCommands) {
-        std::fprintf(stream, "  %-10s %s\n", command->name, command->summary);
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-10s %s\n", command->name, command->summary);
+        text += line;
     }
-    std::fputs("\n"
-               "The module commands (probe, read, write) take --bus N, or --simulate to run\n"
-               "against the emulated module instead of hardware (also TESSALY_SIMULATE=1).\n"
-               "Data goes to standard output; messages, the library's own among them, and\n"
-               "progress go to standard error.\n"
-               "\n"
-               "Options:\n"
-               "  -h, --help     show this help\n"
-               "  -V, --version  show the version\n"
-               "\n"
-               "Exit status:\n"
-               "  0  success\n"
-               "  1  the module, a file or a conversion failed, or a write was not confirmed\n"
-               "  2  the command line is wrong\n",
-               stream);
+    text += "\n"
+            "The module commands (probe, read, write) take --bus N, or --simulate to run\n"
+            "against the emulated module instead of hardware (also TESSALY_SIMULATE=1).\n"
+            "Data goes to standard output; messages, the library's own among them, and\n"
+            "progress go to standard error.\n"
+            "\n"
+            "Options:\n"
+            "  -h, --help     show this help\n"
+            "  -V, --version  show the version\n"
+            "\n"
+            "Exit status:\n"
+            "  0  success\n"
+            "  1  the module, a file or a conversion failed, or a write was not confirmed;\n"
+            "     also when standard output cannot be written\n"
+            "  2  the command line is wrong\n";
+    writeStandardOutput(text);
 }
 
 void printCommandHelp(const Command& command) {
@@ -58,7 +59,7 @@ void printCommandHelp(const Command& command) {
     if (at != std::string::npos) {
         help.replace(at, placeholder.size(), kModuleOptionsHelp);
     }
-    std::fputs(help.c_str(), stdout);
+    writeStandardOutput(help);
 }
 
 bool asksForHelp(const std::vector<std::string>& args) {
@@ -93,7 +94,7 @@ int dispatch(int argc, char** argv) {
         return kExitOk;
     }
     if (first == "-V" || first == "--version") {
-        std::printf("tessaly %s\n", TESSALY_VERSION);
+        writeStandardOutput("tessaly " TESSALY_VERSION "\n");
         return kExitOk;
     }
     if (first == "help") {
