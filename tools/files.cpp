@@ -1,13 +1,14 @@
 #include "files.hpp"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,11 @@
 namespace tessaly {
 
 namespace {
+
+// The largest input file the tool reads. Real tuning files are under 1 MiB;
+// the tree of a text takes about twenty times its size in memory.
+constexpr std::size_t kMebibyte = std::size_t{1024} * 1024;
+constexpr std::size_t kMaxInputBytes = 16 * kMebibyte;
 
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -55,7 +61,7 @@ bool readAtMost(int fd, std::size_t limit, std::string& out) {
 }
 
 std::string limitText() {
-    return std::to_string(kMaxInputBytes / (1024 * 1024)) + " MiB";
+    return std::to_string(kMaxInputBytes / kMebibyte) + " MiB";
 }
 
 // Blocks every signal while it lives, so that a file created in between is

@@ -4,18 +4,13 @@
 
 #include <sys/stat.h>
 
-#include <cstddef>
 #include <string>
 
 namespace tessaly {
 
-// The largest input file the tool reads. Real tuning files are under 1 MiB;
-// the tree of a text takes about twenty times its size in memory.
-constexpr std::size_t kMaxInputBytes = 16 * 1024 * 1024;
-
 // The whole content of `path`, or of standard input for "-". A file larger
-// than kMaxInputBytes is refused before it is read, standard input once that
-// much has been read. Throws Failure naming the file.
+// than 16 MiB is refused before it is read, standard input once that much
+// has been read. Throws Failure naming the file.
 std::string readInputFile(const std::string& path);
 
 // Writes `text` on standard output at once. Throws Failure, with the reason,
