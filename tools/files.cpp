@@ -86,28 +86,35 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The file that `path` finally names: a symbolic link is followed to the
-// end; any other path, an absent one included, is itself.
-std::string resolveLinks(const std::string& path) {
+bool isSymbolicLink(const std::string& path) {
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+    return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// A symbolic link that leads nowhere: an error that names the link and where
+// it points.
+[[noreturn]] void brokenLink(const std::string& path, int error) {
+    if (error != ENOENT) {
+        throw Failure("cannot write '" + path + "': " + errnoText(error));
+    }
+    char link[PATH_MAX];
+    const ssize_t length = readlink(path.c_str(), link, sizeof link);
+    const std::string to = length > 0 ? std::string(link, static_cast<std::size_t>(length)) : "?";
+    throw Failure("cannot write '" + path + "': it is a symbolic link to '" + to + "', which does not exist");
+}
+
+// The regular file that `path` names, through any symbolic links.
+std::string finalFile(const std::string& path) {
+    if (!isSymbolicLink(path)) {
         return path;
     }
     char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved != nullptr) {
-        std::string target(resolved);
-        std::free(resolved);
-        return target;
+    if (resolved == nullptr) {
+        brokenLink(path, errno);
     }
-    const int error = errno;
-    if (error == ENOENT) {
-        char link[PATH_MAX];
-        const ssize_t length = readlink(path.c_str(), link, sizeof link);
-        const std::string to = length > 0 ? std::string(link, static_cast<std::size_t>(length)) : "?";
-        throw Failure("cannot write '" + path + "': it is a symbolic link to '" + to +
-                      "', which does not exist");
-    }
-    throw Failure("cannot write '" + path + "': " + errnoText(error));
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
 }
 
 // Makes a rename in the folder durable.
@@ -191,18 +198,27 @@ Output::Output(std::string path) : path_(std::move(path)) {
     if (path_.empty() || path_ == "-") {
         return;
     }
-    target_ = resolveLinks(path_);
     struct stat info {};
-    if (lstat(target_.c_str(), &info) != 0) {
+    if (stat(path_.c_str(), &info) != 0) {
+        const int error = errno;
+        if (isSymbolicLink(path_)) {
+            brokenLink(path_, error);
+        }
+        // A new name; where it cannot be made, mkostemp says why.
         kind_ = Kind::Replaced;
+        target_ = path_;
         createTemporary(nullptr);
     } else if (S_ISDIR(info.st_mode)) {
         fail(EISDIR);
     } else if (S_ISREG(info.st_mode)) {
         kind_ = Kind::Replaced;
+        target_ = finalFile(path_);
         createTemporary(&info);
     } else {
+        // Opened through the path itself, which also follows the links that
+        // /proc gives for a descriptor (/dev/stdout on a pipe).
         kind_ = Kind::Direct;
+        target_ = path_;
         openDirect(S_ISSOCK(info.st_mode));
     }
 }

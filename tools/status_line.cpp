@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +56,7 @@ void StatusLine::drawLocked(const std::string& text) {
         std::fprintf(stderr, "\r\033[K%s", text.c_str());
     }
     std::fflush(stderr);
-    shownLength_ = std::max(text.size(), std::size_t{1});
+    shownLength_ = text.size();
 }
 
 void StatusLine::clearLocked() {

@@ -3,7 +3,7 @@
 # every kind (-o), signals while it runs, input limits, deep nesting, a
 # standard output that fails, and its settings from the environment.
 #
-#   files_test.sh GROUP    GROUP: output, signals, limits, nesting, stdout, settings
+#   files_test.sh GROUP    GROUP: output, signals, limits, nesting, layout, stdout, settings
 source "$(dirname "${BASH_SOURCE[0]}")/tool_lib.sh"
 
 "$TESSALY" template >"$work/template.json" || { echo "FAIL: the template fixture: template failed"; exit 1; }
@@ -60,6 +60,12 @@ group_output() {
   [ "$(readlink "$work/links/dangling")" = nowhere/missing.json ] || fail "the link changed"
   no_temp_in "$work/links"
 
+  case_begin "a link that loops is an error, and stays"
+  ln -sfn loop "$work/links/loop"
+  run -- template -o "$work/links/loop"
+  status_is 1; err_has "tessaly: cannot write '$work/links/loop': Too many levels of symbolic links"
+  [ "$(readlink "$work/links/loop")" = loop ] || fail "the link changed"; no_temp_in "$work/links"
+
   case_begin "a hard link is not written through: the target is replaced"
   echo old >"$work/linked.json"; ln -f "$work/linked.json" "$work/other-name.json"
   run -- template -o "$work/linked.json"
@@ -68,12 +74,18 @@ group_output() {
 
   case_begin "a FIFO is written into, in order, and stays a FIFO"
   mkfifo "$work/fifo"
-  cat "$work/fifo" >"$work/from-fifo" &
+  timeout 60 cat "$work/fifo" >"$work/from-fifo" &
   local reader=$!
   run -- template -o "$work/fifo"
   wait "$reader"
   status_is 0; is_kind fifo "$work/fifo"; same_file "$work/from-fifo" "$work/template.json"
   no_temp_in "$work"
+
+  case_begin "a link to a pipe, as /dev/stdout is, is written into"
+  ln -sfn /proc/self/fd/1 "$work/to-stdout"
+  "$TESSALY" template -o "$work/to-stdout" 2>"$work/err" </dev/null | cat >"$work/out"
+  status=${PIPESTATUS[0]}
+  status_is 0; out_is_file "$work/template.json"; [ -L "$work/to-stdout" ] || fail "the link was replaced"
 
   case_begin "a device node is written into and stays the node"
   if [ "$(id -u)" -eq 0 ] && mknod "$work/null-device" c 1 3 2>/dev/null; then
@@ -272,7 +284,7 @@ group_nesting() {
   stored_is "$stored"
 
   case_begin "read --pretty writes a deep stored text as it is"
-  "$TESSALY" write "${sim[@]}" --yes --raw "$work/deep.json" >/dev/null 2>&1 </dev/null
+  "$TESSALY" write "${sim[@]}" --yes --raw "$work/deep.json" >/dev/null 2>&1 </dev/null || fail "storing the deep text failed"
   run -- read "${sim[@]}" --pretty -o "$work/deep-read.json"
   status_is 0; err_has "tessaly: warning: the stored text:3: $too_deep"
   same_file "$work/deep-read.json" "$work/deep.json"; no_temp_in "$work"
@@ -283,6 +295,26 @@ group_nesting() {
   run -- read "${sim[@]}" --pretty
   status_is 0; err_empty
   [ "$(cat "$work/out")" = "$(printf '{\n    "a": 1\n}')" ] || fail "indented as: $(cat "$work/out")"
+}
+
+# convert learns the layout from a light scan of the top-level members and
+# leaves the parse to the library: the scan must read them as the library's
+# reader does.
+group_layout() {
+  while IFS='|' read -r text to stream message; do
+    case_begin "layout of $text, to $to"
+    printf '%b' "$text" >"$work/layout.json"
+    run -- convert --to "$to" "$work/layout.json"
+    "${stream}_has" "$message"
+  done <<'TABLE'
+{"vers\\u0069on": 2, "target": "pi\\u0073p", "algorithms": []}|pisp|err|has the pisp layout already
+\xef\xbb\xbf{"version": 2, "target": "bcm2835", "algorithms": []}|vc4|err|has the vc4 layout already
+{"a": {"version": 2}, "b": ["version", "target"]}|vc4|out|{"version":"2","target":"bcm2835","algorithms":[{"a":{"version":"2"}},
+{"target": "pisp", "version": 2, "target": "vc4", "algorithms": []}|pisp|err|has the pisp layout already
+{"version": 2, "target": {"name": "pisp"}, "algorithms": []}|vc4|err|has the version 2 for target '' layout, which does not convert to vc4
+{"version": 2, "target": "pisp"} trailing|pisp|err|:1: not JSON: garbage after data
+{"version": 2, "target": "pisp", |vc4|err|:1: not JSON:
+TABLE
 }
 
 group_stdout() {
