@@ -144,27 +144,31 @@ std::string readInputFile(const std::string& path) {
     if (fd < 0) {
         throw Failure("cannot open " + shown + ": " + errnoText(errno));
     }
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd != STDIN_FILENO) {
+                close(fd);
+            }
+        }
+    } closer{fd};
     struct stat info {};
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
         static_cast<unsigned long long>(info.st_size) > kMaxInputBytes) {
-        if (!standardInput) {
-            close(fd);
-        }
         throw Failure(shown + " is " + std::to_string(info.st_size) + " bytes, more than the " + limitText() +
                       " that the tool reads");
     }
     std::string content;
-    const bool ok = duringStep("reading " + shown, [&] {
+    int error = 0;
+    duringStep("reading " + shown, [&] {
         if (S_ISREG(info.st_mode)) {
             content.reserve(static_cast<std::size_t>(info.st_size));
         }
-        return readAtMost(fd, kMaxInputBytes, content);
+        if (!readAtMost(fd, kMaxInputBytes, content)) {
+            error = errno;
+        }
     });
-    const int error = errno;
-    if (!standardInput) {
-        close(fd);
-    }
-    if (!ok) {
+    if (error != 0) {
         throw Failure("cannot read " + shown + ": " + errnoText(error));
     }
     if (content.size() > kMaxInputBytes) {

@@ -230,8 +230,8 @@ group_limits() {
   status_is 1; err_has "tessaly: $work/at-limit.json:1: not JSON: "; err_lacks "MiB"
 
   case_begin "standard input is refused once 16 MiB have been read"
-  head -c $((limit + 1)) /dev/zero >"$work/stream-input"
-  cat "$work/stream-input" | { "$TESSALY" convert - >"$work/out" 2>"$work/err"; echo $? >"$work/status"; }
+  # Through a pipe, whose size is not known before it is read.
+  head -c $((limit + 1)) /dev/zero | { "$TESSALY" convert - >"$work/out" 2>"$work/err"; echo $? >"$work/status"; }
   status=$(cat "$work/status")
   status_is 1; err_has "tessaly: standard input holds more than the 16 MiB that the tool reads"
 
