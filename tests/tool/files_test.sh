@@ -187,15 +187,22 @@ group_signals() {
     no_file "$work/got/read.json"; no_temp_in "$work/got"
   done
 
+  # While the tool waits for its input, with its temporary output file
+  # made. (No emulated module here: under qemu-user a program that starts
+  # itself again does not keep an ignored signal ignored.)
   case_begin "an inherited-ignored SIGHUP stays ignored (nohup)"
-  rm -rf "$work/got"; mkdir -p "$work/got"
-  (trap '' HUP; exec "$TESSALY" read --sim-state "$state" -o "$work/got/read.json" >"$work/out" 2>"$work/err" </dev/null) &
+  rm -rf "$work/got"; mkdir -p "$work/got"; mkfifo "$work/input"
+  (trap '' HUP; exec "$TESSALY" convert - -o "$work/got/converted.json" <"$work/input" >"$work/out" 2>"$work/err") &
   tool=$!
-  for _ in $(seq 200); do [ -n "$(find "$work/got" -name '.read.json.??????' -print -quit)" ] && break; sleep 0.05; done
-  sleep 0.3
+  exec 7>"$work/input"
+  for _ in $(seq 200); do [ -n "$(find "$work/got" -name '.converted.json.??????' -print -quit)" ] && break; sleep 0.05; done
   kill -s HUP "$tool"
+  sleep 0.3
+  cat "$legacy" >&7
+  exec 7>&-
   wait "$tool"; status=$?
-  status_is 0; same_file "$work/got/read.json" "$work/slow.json"; no_temp_in "$work/got"
+  status_is 0; no_temp_in "$work/got"
+  grep -qF '{"version":"2","target":"pisp"' "$work/got/converted.json" || fail "no converted file"
 
   case_begin "a signal while waiting for a FIFO's reader leaves the FIFO"
   mkfifo "$work/waiting"
