@@ -11,10 +11,6 @@ namespace tessaly {
 
 namespace {
 
-bool onTerminal() {
-    return isatty(STDERR_FILENO) == 1;
-}
-
 // Whether the terminal lacks the sequence that erases the rest of a line.
 bool plainTerminal() {
     const char* term = std::getenv("TERM");
@@ -31,6 +27,10 @@ StatusLine::StatusLine(Describe describe) : describe_(std::move(describe)), plai
 
 StatusLine::~StatusLine() {
     finish(std::string());
+}
+
+bool StatusLine::onTerminal() {
+    return isatty(STDERR_FILENO) == 1;
 }
 
 void StatusLine::run() {

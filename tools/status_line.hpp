@@ -33,6 +33,9 @@ public:
     // Stops the redrawing; on a terminal the last text stays as a line of its own.
     void finish(const std::string& lastText);
 
+    // Whether standard error is a terminal, where the line is shown.
+    static bool onTerminal();
+
 private:
     void run();
     void drawLocked(const std::string& text);

@@ -90,7 +90,7 @@ int Device::set_tuning_data(unsigned char* data, unsigned int length) {
         ret = read32(&rw_state);
         int status = kNoStatus;
         if (ret != 0) {
-            std::printf("[%s] Read update flag failed, ret: %d\n", kOperation, ret);
+            std::printf("%s, ret: %d\n", protocol::upload_line::kStatusReadFailed, ret);
         } else {
             const uint32_t value = rw_state.reg_value;
             if (value == protocol::kStatusSuccess) {
@@ -107,7 +107,7 @@ int Device::set_tuning_data(unsigned char* data, unsigned int length) {
             }
             status = static_cast<int>(value);
         }
-        std::printf("[%s] flag: %d\n", kOperation, status);
+        std::printf("%s%d\n", protocol::upload_line::kStatus, status);
     }
     std::printf("%s\n", protocol::upload_line::kNoVerdict);
     return -1;
