@@ -27,11 +27,14 @@ int runConvert(const Invocation& invocation) {
     }
     const std::string file = args.positional().front();
     const std::string shownFile = file == "-" ? std::string("<stdin>") : file;
-    Output output(args.value("output"));
-    const std::string original =
-        prepareTuningText(shownFile, readInputFile(file), args.has("repair"), args.has("force"));
-    const std::string text = convertLayout(original, shownFile, wanted);
-    const std::string written = args.has("pretty") ? indentJson(text) : text;
+    Output output(fileOption("convert", args, "output"));
+    std::string text = readInputFile(file);
+    text = duringStep("checking " + shownFile,
+                      [&] { return prepareTuningText(shownFile, text, args.has("repair"), args.has("force")); });
+    const std::string original = text;
+    text = convertLayout(original, shownFile, wanted);
+    const std::string written =
+        args.has("pretty") ? duringStep("indenting the text", [&] { return indentJson(text); }) : text;
     reportConversionChecks(original, written, wanted, args.value("output"));
     output.commit(written);
     return 0;

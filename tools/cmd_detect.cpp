@@ -9,6 +9,7 @@
 #include "bus_access.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "files.hpp"
 #include "library_output.hpp"
 #include "module/protocol.hpp"
 #include "module_lock.hpp"
@@ -52,7 +53,7 @@ std::string lookForModule(int bus, bool emulated) {
         }
     }
     StatusLine status;
-    LibraryOutput library(status, {}, false);
+    LibraryOutput library(status, {}, LibraryOutput::Lines::Hidden);
     Ovelin::Device device;
     if (device.init(bus) == 0 || device.probe() != 1) {
         return "no module";
@@ -65,6 +66,12 @@ std::string lookForModule(int bus, bool emulated) {
     char text[48];
     std::snprintf(text, sizeof text, "module, version 0x%08x", static_cast<unsigned>(version));
     return text;
+}
+
+std::string tableRow(const std::string& bus, const std::string& adapter, const std::string& module) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%-16s %-36s ", bus.c_str(), adapter.c_str());
+    return line + module + "\n";
 }
 
 int runDetect(const Invocation& invocation) {
@@ -113,15 +120,12 @@ int runDetect(const Invocation& invocation) {
         }
     }
 
-    std::printf("%-16s %-36s %s\n", "BUS", "ADAPTER", "MODULE");
+    std::string table = tableRow("BUS", "ADAPTER", "MODULE");
     for (const BusRow& row : rows) {
-        const std::string node = busNode(row.bus) + (emulated ? "*" : "");
-        const std::string module = row.openError == 0 ? row.module : "cannot open: " + errnoText(row.openError);
-        std::printf("%-16s %-36s %s\n", node.c_str(), row.adapter.c_str(), module.c_str());
+        table += tableRow(busNode(row.bus) + (emulated ? "*" : ""), row.adapter,
+                          row.openError == 0 ? row.module : "cannot open: " + errnoText(row.openError));
     }
-    if (emulated) {
-        std::printf("* emulated\n");
-    }
+    writeStandardOutput(table + (emulated ? "* emulated\n" : ""));
     if (openable > 0 && !looked) {
         throw Failure("not confirmed; no bus was looked at (-y looks without asking)");
     }

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -181,10 +180,7 @@ int runExport(const Invocation& invocation) {
         target = chooseTarget(args, true);
     }
 
-    const std::string path = args.has("output") ? args.value("output") : "tessaly-" + target + ".json";
-    if (path.empty()) {
-        throw UsageError("export", "option '--output' needs a file name");
-    }
+    const std::string path = fileOption("export", args, "output", "tessaly-" + target + ".json");
     const std::string absolute = resolvedPath(path);
     if (insideFolder(absolute, kStockFolder)) {
         throw Failure("refusing to write " + absolute + ": the stock tuning files under " +
@@ -215,15 +211,13 @@ int runExport(const Invocation& invocation) {
     // Where the file is now, for the lines that point programs at it.
     char written[PATH_MAX];
     const std::string shown = realpath(path.c_str(), written) != nullptr ? std::string(written) : absolute;
-    std::printf("wrote %s for the %s pipeline\n"
-                "\n"
-                "Point libcamera at it, for one program:\n"
-                "  LIBCAMERA_RPI_TUNING_FILE=%s rpicam-hello\n"
-                "  rpicam-still --tuning-file %s -o picture.jpg\n"
-                "or in Python:\n"
-                "  Picamera2(tuning=%s)\n",
-                shown.c_str(), target.c_str(), shellWord(shown).c_str(), shellWord(shown).c_str(),
-                pythonString(shown).c_str());
+    writeStandardOutput("wrote " + shown + " for the " + target + " pipeline\n"
+                        "\n"
+                        "Point libcamera at it, for one program:\n"
+                        "  LIBCAMERA_RPI_TUNING_FILE=" + shellWord(shown) + " rpicam-hello\n"
+                        "  rpicam-still --tuning-file " + shellWord(shown) + " -o picture.jpg\n"
+                        "or in Python:\n"
+                        "  Picamera2(tuning=" + pythonString(shown) + ")\n");
     return kExitOk;
 }
 

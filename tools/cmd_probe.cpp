@@ -5,6 +5,7 @@
 #include "bus_access.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "files.hpp"
 #include "library_output.hpp"
 #include "module_options.hpp"
 #include "ovelin_tessaly.hpp"
@@ -69,7 +70,7 @@ int runProbe(const Invocation& invocation) {
     const ModuleCheck check = checkModule(target.bus);
     JsonReport jsonReport(target, check.present);
     if (json && !check.present) {
-        std::fputs(jsonReport.text().c_str(), stdout);
+        writeStandardOutput(jsonReport.text());
     }
     requireModule(target.bus, check);
 
@@ -99,7 +100,7 @@ int runProbe(const Invocation& invocation) {
         jsonReport.info(index, static_cast<unsigned>(word));
     }
     library.restore();
-    printReport();
+    writeStandardOutput(json ? jsonReport.text() : report);
     return 0;
 }
 

@@ -170,6 +170,7 @@ TABLE
   # The lines name the file where it is now, quoted for the shell and for
   # Python, whether -o is relative, has odd characters or is a link.
   mkdir -p "$work/odd dir/real"
+  echo old >"$work/odd dir/real/target.json"
   ln -s "real/target.json" "$work/odd dir/link.json"
   while IFS='|' read -r cwd output shown; do
     cwd=${cwd//WORK/$work}; shown=${shown//WORK/$work}
@@ -183,9 +184,10 @@ TABLE
     out_has "rpicam-still --tuning-file $shown -o picture.jpg"
   done <<'TABLE'
 WORK/odd dir|./real/../real/plain.json|'WORK/odd dir/real/plain.json'
-WORK/odd dir|link.json|'WORK/odd dir/link.json'
+WORK/odd dir|link.json|'WORK/odd dir/real/target.json'
 TABLE
-  out_has "Picamera2(tuning=\"$work/odd dir/link.json\")"
+  out_has "Picamera2(tuning=\"$work/odd dir/real/target.json\")"
+  [ -L "$work/odd dir/link.json" ] || fail "the link was replaced"
 
   case_begin "a folder beside the stock folder is fine"
   mkdir -p "$work/usr/share/libcamera-mine"
