@@ -7,7 +7,7 @@
 #include <string>
 
 #include "real_libc.hpp"
-#include "support.hpp"
+#include "preload_io.hpp"
 
 namespace ovelin_sim::core {
 

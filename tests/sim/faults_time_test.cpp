@@ -39,6 +39,10 @@ TEST(Faults, TheKthCallOfItsKindFailsAlone) {
         {"short", [](auto& bed) { bed.shortWrite(1); },
          {"select 1 0x0c force", "rdwr 1 [w 0x0c: 01 03] [r 0x0c: 00 00 00 30]", "select 1 0x0c force",
           "select 1 0x0c force", "write 1 0x0c: 06 05 00 00 00 short 5/6"}},
+        // The register is named, the read does not run: one of two messages.
+        {"partial", [](auto& bed) { bed.partialRdwr(1); },
+         {"select 1 0x0c force", "rdwr 1 [w 0x0c: 01 03] [r 0x0c] partial 1/2", "select 1 0x0c force",
+          "select 1 0x0c force", "write 1 0x0c: 06 05 00 00 00 09"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,7 +56,7 @@ TEST(Faults, TheKthCallOfItsKindFailsAlone) {
         const bool selected = raw::select(fd) == 0;
         const ssize_t written = raw::select(fd) == 0 ? raw::write32(fd, 0x0605, 9) : -2;
         EXPECT_EQ(lines(bed), c.transcript);
-        EXPECT_EQ(identity, c.name != std::string("rdwr"));
+        EXPECT_EQ(identity, c.name != std::string("rdwr") && c.name != std::string("partial"));
         EXPECT_EQ(selected, c.name != std::string("select"));
         EXPECT_EQ(written, c.name == std::string("write") ? -1 : c.name == std::string("short") ? 5 : 6);
         // Only the complete write moved the info index.

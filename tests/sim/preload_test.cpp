@@ -184,6 +184,8 @@ TEST_F(Preload, NodesAndTheModuleFollowTheVariables) {
 TEST_F(Preload, FaultsAndStatusScriptsFollowTheVariables) {
     EXPECT_EQ(run(withBus({{"OVELIN_SIM_FAIL", "rdwr=2"}}), {"1", "read", "0x0103", "read", "0x0103", "read", "0x0103"}),
               (std::vector<std::string>{"0x0103 = 0x00000030", "read failed EIO", "0x0103 = 0x00000030"}));
+    run(withBus({{"OVELIN_SIM_FAIL", "partial=1"}}), {"1", "read", "0x0103"});
+    EXPECT_EQ(countOf(readLines(dir_ / "transcript"), "rdwr 1 [w 0x0c: 01 03] [r 0x0c] partial 1/2"), 1u);
 
     const Bytes blob(20, 0x11);
     writeBytes(dir_ / "new", blob);
