@@ -6,6 +6,7 @@
 #include <linux/i2c.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -459,7 +460,7 @@ bool write(int fd, const void* data, size_t length, ssize_t* result) {
     event.address = node.address;
     event.length = length;
     // i2c-dev sends at most 8192 bytes of one write and reports what it sent.
-    std::size_t delivered = length < kMaxMessageLength ? length : kMaxMessageLength;
+    std::size_t delivered = std::min(length, kMaxMessageLength);
     int error = 0;
     Controller* device = deviceAt(*state, node.bus, node.address);
     if (node.accessMode == O_RDONLY) {

@@ -67,7 +67,7 @@ struct State {
     std::vector<Event> transcript;
     uint64_t pausedUs = 0;
 
-    Bus& moduleBus(int bus);  // declares a module on `bus` when there is none
+    Bus& moduleBus(int number);  // declares a module on bus `number` when there is none
 };
 
 // Holds the emulator's lock while the emulator is active; state() is null

@@ -12,7 +12,6 @@ namespace module_test {
 namespace {
 
 using Ovelin::Device;
-using Ovelin::OvelinUtils;
 
 const Steps kBlock{"select", "read 0x0615 x64", "pause 3000"};
 const Steps kStart = write32("0x0619", 0x00400001);

@@ -258,7 +258,7 @@ Bytes blobOf(const std::string& text) {
 // The shortest scrambled text whose blob has a size that `fits`.
 std::string textWithBlob(const std::function<bool(std::size_t)>& fits) {
     for (std::size_t length = 0; length < 2000; ++length) {
-        const std::string text = scrambledText(length);
+        std::string text = scrambledText(length);
         if (fits(blobOf(text).size())) {
             return text;
         }
@@ -343,6 +343,7 @@ TEST(FaultMatrix, WriteJsonFailsCleanlyAtEveryExchange) {
         SCOPED_TRACE(name);
         const std::string text = textWithBlob(fits);
         const Scenario scenario{kFormerBlob, {1}, [text](Ovelin::OvelinUtils& utils) {
+                                    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): checked after the call
                                     std::string callers = text;
                                     const int result = utils.writeJson(callers);
                                     EXPECT_EQ(callers, text);

@@ -1,5 +1,5 @@
 // Fault injection, pauses and the transcript.
-#include <time.h>
+#include <ctime>
 
 #include <functional>
 
