@@ -13,11 +13,6 @@
 
 namespace Ovelin {
 
-namespace {
-// Shown as the status of a poll whose read failed: no status was read.
-constexpr int kNoStatus = -1;
-}  // namespace
-
 int Device::calcCheckSum(unsigned char* data, int length) {
     uint32_t sum = 0;
     for (int i = 0; i < length; ++i) {
@@ -29,6 +24,8 @@ int Device::calcCheckSum(unsigned char* data, int length) {
 namespace {
 
 const char* const kOperation = "set_tuning_data";
+// Shown as the status of a poll whose read failed: no status was read.
+constexpr int kNoStatus = -1;
 
 // Opens the update and announces the checksum of the blob, each step
 // followed by its pause; false (and the cause printed) when a write fails.
