@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "real_libc.hpp"
 #include "preload_io.hpp"
+#include "real_libc.hpp"
 
 namespace ovelin_sim::core {
 

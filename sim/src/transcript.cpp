@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "real_libc.hpp"
 #include "preload_io.hpp"
+#include "real_libc.hpp"
 
 namespace ovelin_sim {
 
