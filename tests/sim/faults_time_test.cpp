@@ -66,6 +66,28 @@ TEST(Faults, TheKthCallOfItsKindFailsAlone) {
     }
 }
 
+// A partial transfer runs its messages in order up to the last one, which
+// does not reach the device; the count it reports says how many ran.
+TEST(Faults, APartialTransferStopsBeforeItsLastMessage) {
+    ovelin_sim::Testbed bed;
+    bed.module(1).info(0, 11).info(9, 99);
+    const int fd = raw::openBus(1);
+    raw::select(fd);
+    bed.partialRdwr(1).partialRdwr(3).clearTranscript();
+    EXPECT_EQ(raw::writeMessage(fd, {0x06, 0x05, 0x00, 0x00, 0x00, 0x09}), 0);
+    EXPECT_EQ(raw::read32(fd, 0x0606), 11u);  // the index write did not arrive
+    uint8_t index[6] = {0x06, 0x05, 0x00, 0x00, 0x00, 0x09};
+    uint8_t reg[2] = {0x06, 0x06};
+    uint8_t value[4] = {};
+    EXPECT_EQ(raw::transfer(fd, {{0x0C, 0, 6, index}, {0x0C, 0, 2, reg}, {0x0C, I2C_M_RD, 4, value}}), 2);
+    EXPECT_EQ(raw::read32(fd, 0x0606), 99u);  // this one did
+    const std::vector<std::string> transcript = lines(bed);
+    ASSERT_EQ(transcript.size(), 4u);
+    EXPECT_EQ(transcript[0], "rdwr 1 [w 0x0c: 06 05 00 00 00 09] partial 0/1");
+    EXPECT_EQ(transcript[2], "rdwr 1 [w 0x0c: 06 05 00 00 00 09] [w 0x0c: 06 06] [r 0x0c] partial 2/3");
+    ::close(fd);
+}
+
 TEST(Time, VirtualPausesAreRecordedAndSkipped) {
     ovelin_sim::Testbed bed;
     const timespec halfSecond{0, 500000000};
