@@ -8,6 +8,18 @@ include(CMakePackageConfigHelpers)
 
 set(OVELIN_CMAKE_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/OvelinTessaly")
 
+# GNUInstallDirs chooses the multiarch folder when the build is configured
+# for the prefix /usr; a build configured for another prefix and installed
+# with --prefix /usr would put the library beside it, in /usr/lib.
+if(CMAKE_LIBRARY_ARCHITECTURE AND NOT CMAKE_INSTALL_LIBDIR STREQUAL "lib/${CMAKE_LIBRARY_ARCHITECTURE}")
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr/?$\")
+      message(WARNING \"installing into /usr/${CMAKE_INSTALL_LIBDIR}, not the multiarch folder \"
+        \"/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}: configure the build with -DCMAKE_INSTALL_PREFIX=/usr\")
+    endif()
+    ")
+endif()
+
 install(TARGETS ovelin_tessaly EXPORT OvelinTessalyTargets
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
     COMPONENT library
@@ -45,6 +57,11 @@ install(FILES "${PROJECT_BINARY_DIR}/ovelin-tessaly.pc"
 
 if(TARGET tessaly)
   install(TARGETS tessaly RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tool)
+  # In the system's library directory the loader finds the library by
+  # itself; a search path there is one that Debian forbids.
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set_target_properties(tessaly PROPERTIES INSTALL_RPATH "")
+  endif()
 endif()
 if(TARGET ovelin_i2c_sim)
   # Where tools/CMakeLists.txt tells the program to look for it.
@@ -52,44 +69,118 @@ if(TARGET ovelin_i2c_sim)
     LIBRARY DESTINATION "${TESSALY_SIM_INSTALL_SUBDIR}" COMPONENT tool NAMELINK_SKIP)
 endif()
 
-# Debian packages: cpack -G DEB in the build directory.
-set(OVELIN_PACKAGE_MAINTAINER "libovelin_tessaly maintainers <root@localhost>" CACHE STRING
-  "The Maintainer field of the Debian packages")
+# Debian packages: configure with -DCMAKE_INSTALL_PREFIX=/usr (so that the
+# library goes to /usr/lib/<multiarch>), then cpack -G DEB in the build
+# directory. Each component is one package; its name is the one fact that
+# names it everywhere below.
+set(OVELIN_PACKAGE_MAINTAINER "libovelin_tessaly maintainers <maintainers@ovelin-tessaly.org>"
+  CACHE STRING "The Maintainer field of the Debian packages, also the changelog's signature")
+set(OVELIN_DEB_RELEASE 1)
+set(OVELIN_DEB_VERSION "${PROJECT_VERSION}-${OVELIN_DEB_RELEASE}")
+set(OVELIN_PACKAGE_library "libovelin-tessaly${PROJECT_VERSION_MAJOR}")
+set(OVELIN_PACKAGE_development libovelin-tessaly-dev)
+set(OVELIN_PACKAGE_tool tessaly)
+set(OVELIN_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
+
+# The copyright file and the Debian changelog in every package. The
+# changelog is compressed as Debian wants it: gzip -9, without a name or a
+# time stamp, so that it is the same file on every architecture.
+configure_file("${OVELIN_PACKAGING_DIR}/changelog.Debian.in"
+  "${PROJECT_BINARY_DIR}/packaging/changelog.Debian" @ONLY)
+execute_process(COMMAND gzip -9nc
+  INPUT_FILE "${PROJECT_BINARY_DIR}/packaging/changelog.Debian"
+  OUTPUT_FILE "${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz"
+  RESULT_VARIABLE _ovelin_status)
+if(NOT _ovelin_status EQUAL 0)
+  message(FATAL_ERROR "gzip could not compress the Debian changelog")
+endif()
+# Each package also has the lintian overrides that every one of them needs,
+# each with its reason (packaging/lintian/).
+set(OVELIN_LINTIAN_OVERRIDES_DIR "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides")
+foreach(component IN ITEMS library development tool)
+  install(FILES "${OVELIN_PACKAGING_DIR}/copyright" "${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz"
+    DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${OVELIN_PACKAGE_${component}}" COMPONENT ${component})
+  install(FILES "${OVELIN_PACKAGING_DIR}/lintian/every-package" DESTINATION "${OVELIN_LINTIAN_OVERRIDES_DIR}"
+    RENAME "${OVELIN_PACKAGE_${component}}" COMPONENT ${component})
+endforeach()
+
+# The tool's manual page, when tools/ installs one (into the tool component):
+# compressed as Debian wants it. Without one, the package's overrides say why
+# lintian's no-manual-page does not apply.
+if(TARGET tessaly)
+  install(CODE "
+    set(page \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/tessaly.1\")
+    if(EXISTS \"\${page}\")
+      execute_process(COMMAND gzip -9nf \"\${page}\" RESULT_VARIABLE status)
+      if(NOT status EQUAL 0)
+        message(FATAL_ERROR \"gzip could not compress \${page}\")
+      endif()
+    elseif(NOT EXISTS \"\${page}.gz\")
+      file(READ \"${OVELIN_PACKAGING_DIR}/lintian/tool-without-manual-page\" overrides)
+      file(APPEND \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${OVELIN_LINTIAN_OVERRIDES_DIR}/${OVELIN_PACKAGE_tool}\"
+        \"\${overrides}\")
+    endif()
+    " COMPONENT tool)
+endif()
+
+# The runtime package's shlibs file: programs linked against the library
+# depend on this version of the package or a later one.
+file(WRITE "${PROJECT_BINARY_DIR}/packaging/shlibs"
+  "libovelin_tessaly ${PROJECT_VERSION_MAJOR} ${OVELIN_PACKAGE_library} (>= ${PROJECT_VERSION})\n")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ovelin-tessaly)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "Reads, stores and converts the camera tuning file that a camera module's controller keeps")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL library development tool)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${OVELIN_DEB_RELEASE})
+set(CPACK_DEBIAN_PACKAGE_SOURCE ovelin-tessaly)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${OVELIN_PACKAGE_MAINTAINER}")
-set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${PROJECT_BINARY_DIR}/src")
 
-set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
-  "Reads, stores and converts the camera tuning file that a camera module's controller keeps.\n\
-The module keeps a tuning file for the Raspberry Pi image pipeline as zlib-compressed\n\
-JSON text. The library reads and stores it over I2C and converts tuning files\n\
-between the legacy, vc4 and pisp layouts.")
-set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
-  "Development files for libovelin_tessaly: the header, pkg-config and CMake package files.")
-set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS library)
-set(CPACK_COMPONENT_TOOL_DESCRIPTION
-  "The tessaly command-line tool: probe, read and write the module's tuning file and\n\
-convert tuning files, with an emulated module for use without the hardware.")
-set(CPACK_COMPONENT_TOOL_DEPENDS library)
+# Each description: a synopsis of its own, then what all three share, then
+# what the package holds.
+set(_ovelin_about "\
+libovelin_tessaly reads and stores the camera tuning file that the\n\
+controller of a Raspberry Pi camera module keeps as zlib-compressed JSON,\n\
+over I2C, and converts tuning files between the legacy, vc4 and pisp layouts.\n")
+set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "\
+camera module tuning files over I2C - shared library\n${_ovelin_about}\n\
+This package holds the shared library.")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "\
+camera module tuning files over I2C - development files\n${_ovelin_about}\n\
+This package holds the C++ header, the development link, and the pkg-config\n\
+and CMake package files.")
+set(CPACK_DEBIAN_TOOL_DESCRIPTION "\
+command-line tool for camera module tuning files\n${_ovelin_about}\n\
+This package holds the tessaly program: it probes the module, reads and\n\
+stores its tuning file and converts tuning files, with an emulated module\n\
+for use without the hardware.")
 
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME "libovelin-tessaly${PROJECT_VERSION_MAJOR}")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME "${OVELIN_PACKAGE_library}")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libovelin-tessaly-dev)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA
+  "${PROJECT_BINARY_DIR}/packaging/shlibs" "${OVELIN_PACKAGING_DIR}/triggers")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME "${OVELIN_PACKAGE_development}")
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libboost-dev (>= 1.65)")
-set(CPACK_DEBIAN_TOOL_PACKAGE_NAME tessaly)
+# The header includes Boost's; the pkg-config file requires zlib's.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+  "${OVELIN_PACKAGE_library} (= ${OVELIN_DEB_VERSION}), libboost-dev (>= 1.65), zlib1g-dev")
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME "${OVELIN_PACKAGE_tool}")
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "${OVELIN_PACKAGE_library} (= ${OVELIN_DEB_VERSION})")
+
+# What CPack's Debian generator cannot say is added when the packages are
+# made (OvelinDebianFinish.cmake); the library must be in the multiarch
+# directory for them (OvelinDebianCheck.cmake).
+set(CPACK_OVELIN_MULTIARCH_SAME "${OVELIN_PACKAGE_library};${OVELIN_PACKAGE_development}")
+set(CPACK_OVELIN_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+set(CPACK_OVELIN_LIBRARY_ARCHITECTURE "${CMAKE_LIBRARY_ARCHITECTURE}")
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/OvelinDebianCheck.cmake")
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/OvelinDebianFinish.cmake")
 
 include(CPack)

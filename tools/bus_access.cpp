@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -65,6 +66,50 @@ int tryOpen(int bus) {
     return 0;
 }
 
+std::string hexByte(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02x", unsigned{value});
+    return text;
+}
+
+std::string moduleAddress() {
+    return hexByte(Ovelin::protocol::kModuleAddress);
+}
+
+// The kernel's name of the device at the module's address: "N-000c".
+std::string sysfsDevice(int bus) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%d-%04x", bus, unsigned{Ovelin::protocol::kModuleAddress});
+    return name;
+}
+
+enum class StoredSize { Skip, Read };
+
+ModuleCheck askModule(int bus, StoredSize storedSize) {
+    ModuleCheck check;
+    StatusLine status;
+    LibraryOutput library(status);
+    Ovelin::Device device;
+    if (device.init(bus) == 0) {
+        return check;
+    }
+    check.present = device.probe() == 1;
+    if (!check.present) {
+        // probe() does not say whether its read failed or found another identity.
+        device.rw_state.reg_addr = Ovelin::DEVICE_ID_REG;
+        if (device.read32(&device.rw_state) == 0) {
+            check.otherIdentity = device.rw_state.reg_value;
+        }
+    }
+    if (check.present && storedSize == StoredSize::Read) {
+        std::uint32_t size = 0;
+        if (Ovelin::protocol::readAnnouncedSize(device, size) == 0) {
+            check.storedSize = size;
+        }
+    }
+    return check;
+}
+
 }  // namespace
 
 std::string busNode(int bus) {
@@ -84,21 +129,21 @@ std::vector<std::string> busNodeHints() {
     }
     std::vector<std::string> hints;
     if (usable.empty() && forbidden.empty()) {
-        hints.push_back("no /dev/i2c-* node exists here: enable the board's I2C buses and load");
-        hints.push_back("the i2c-dev kernel module (sudo modprobe i2c-dev), or use --simulate");
-        hints.push_back("to run against the emulated module");
+        hints.emplace_back("no /dev/i2c-* node exists here: enable the board's I2C buses and load");
+        hints.emplace_back("the i2c-dev kernel module (sudo modprobe i2c-dev), or use --simulate");
+        hints.emplace_back("to run against the emulated module");
         return hints;
     }
     if (!usable.empty()) {
-        hints.push_back("I2C bus nodes you may use: " + usable);
+        hints.emplace_back("I2C bus nodes you may use: " + usable);
     }
     if (!forbidden.empty()) {
-        hints.push_back("I2C bus nodes you may not open: " + forbidden);
+        hints.emplace_back("I2C bus nodes you may not open: " + forbidden);
         if (getgrnam("i2c") != nullptr) {
-            hints.push_back("join the i2c group for access (sudo usermod -aG i2c $USER, then log in "
+            hints.emplace_back("join the i2c group for access (sudo usermod -aG i2c $USER, then log in "
                             "again), or run as root");
         } else {
-            hints.push_back("give your user read and write access to the node, or run as root");
+            hints.emplace_back("give your user read and write access to the node, or run as root");
         }
     }
     return hints;
@@ -118,33 +163,51 @@ void requireBusNode(int bus) {
     throw Failure("cannot open " + busNode(bus) + ": " + errnoText(error));
 }
 
-ModuleCheck checkModule(int bus, bool readStoredSize) {
-    ModuleCheck check;
-    StatusLine status;
-    LibraryOutput library(status);
-    Ovelin::Device device;
-    if (device.init(bus) == 0) {
-        return check;
-    }
-    check.present = device.probe() == 1;
-    if (check.present && readStoredSize) {
-        std::uint32_t size = 0;
-        if (Ovelin::protocol::readAnnouncedSize(device, size) == 0) {
-            check.storedSize = size;
-        }
-    }
-    return check;
+ModuleCheck checkModule(int bus) {
+    return askModule(bus, StoredSize::Skip);
+}
+
+ModuleCheck checkModuleAndStoredSize(int bus) {
+    return askModule(bus, StoredSize::Read);
 }
 
 void requireModule(int bus, const ModuleCheck& check) {
     if (check.present) {
         return;
     }
-    char address[8];
-    std::snprintf(address, sizeof address, "0x%02x", unsigned{Ovelin::protocol::kModuleAddress});
-    throw Failure("no module answers at address " + std::string(address) + " on " + busNode(bus),
+    if (check.otherIdentity) {
+        throw Failure("a device answers at " + moduleAddress() + " on i2c-" + std::to_string(bus) +
+                          " but it is not the module (identity " + hexByte(*check.otherIdentity) + ")",
+                      {"the module answers with identity " + hexByte(Ovelin::protocol::kModuleIdentity) +
+                       "; is the camera module on another bus? 'tessaly probe --bus N' tries one"});
+    }
+    throw Failure("no module answers at address " + moduleAddress() + " on " + busNode(bus),
                   {"is the camera module connected to this bus and powered? 'tessaly probe "
                    "--bus N' tries another bus"});
+}
+
+std::optional<std::string> boundDriver(int bus) {
+    const char* root = std::getenv("TESSALY_SYSFS_ROOT");
+    const std::string link = std::string(root != nullptr && root[0] != '\0' ? root : "/sys") +
+                             "/bus/i2c/devices/" + sysfsDevice(bus) + "/driver";
+    char target[PATH_MAX];
+    const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    const std::string path(target, static_cast<std::size_t>(length));
+    return path.substr(path.rfind('/') + 1);
+}
+
+void requireNoDriver(int bus) {
+    const std::optional<std::string> driver = boundDriver(bus);
+    if (!driver) {
+        return;
+    }
+    throw Failure("the kernel driver '" + *driver + "' owns address " + moduleAddress() + " on i2c-" +
+                      std::to_string(bus) + "; talking to it past the driver can upset both",
+                  {"unbind the driver first (echo " + sysfsDevice(bus) + " > /sys/bus/i2c/drivers/" + *driver +
+                       "/unbind), or give --force to go on anyway"});
 }
 
 }  // namespace tessaly

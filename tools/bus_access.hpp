@@ -21,18 +21,29 @@ std::vector<std::string> busNodeHints();
 // missing or may not be opened.
 void requireBusNode(int bus);
 
-// The stored size that the module announces, read before a download.
+// What the module's address answers, asked before the library's operations.
 struct ModuleCheck {
-    bool present = false;                  // the module answers with its identity
-    std::optional<std::uint32_t> storedSize;  // when asked for and readable
+    bool present = false;                       // the module answers with its identity
+    std::optional<std::uint32_t> otherIdentity;  // a device answers with another one
+    std::optional<std::uint32_t> storedSize;     // when asked for and readable
 };
 
-// Asks the module for its identity (and its stored size) through the
-// library's Device, with the library's messages on standard error.
-ModuleCheck checkModule(int bus, bool readStoredSize);
+// Asks the module for its identity through the library's Device, with the
+// library's messages on standard error; the second one also reads the stored
+// size that the module announces, as a download does first.
+ModuleCheck checkModule(int bus);
+ModuleCheck checkModuleAndStoredSize(int bus);
 
-// Throws Failure when no module answers at the module's address.
+// Throws Failure when the module does not answer at its address, naming what
+// answers there instead when something does.
 void requireModule(int bus, const ModuleCheck& check);
+
+// The kernel driver bound to the module's address on `bus`, as sysfs shows it
+// (/sys/bus/i2c/devices/N-000c/driver; TESSALY_SYSFS_ROOT replaces "/sys").
+std::optional<std::string> boundDriver(int bus);
+
+// Throws Failure naming the driver when one is bound to the module's address.
+void requireNoDriver(int bus);
 
 }  // namespace tessaly
 

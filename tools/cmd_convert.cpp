@@ -2,6 +2,7 @@
 #include <stdexcept>
 
 #include "command_line.hpp"
+#include "command_checks.hpp"
 #include "commands.hpp"
 #include "facade_without_module.hpp"
 #include "files.hpp"
@@ -15,7 +16,9 @@ namespace {
 
 int runConvert(const Invocation& invocation) {
     const ParsedArgs args = parseArgs(
-        "convert", {{"to", 't', true}, {"output", 'o', true}, {"pretty", 0, false}}, invocation.args);
+        "convert",
+        {{"to", 't', true}, {"output", 'o', true}, {"pretty", 0, false}, {"repair", 0, false}, {"force", 0, false}},
+        invocation.args);
     if (args.positional().size() != 1) {
         throw UsageError("convert", args.positional().empty()
                                         ? "no input file given"
@@ -28,7 +31,8 @@ int runConvert(const Invocation& invocation) {
     const std::string file = args.positional().front();
     const std::string shownFile = file == "-" ? std::string("<stdin>") : file;
     Output output(args.value("output"));
-    std::string text = readInputFile(file);
+    std::string text = prepareTuningText(shownFile, readInputFile(file), args.has("repair"), args.has("force"));
+    const std::string original = text;
 
     TuningLayout layout;
     if (const auto problem = inspectJson(text, &layout)) {
@@ -59,7 +63,9 @@ int runConvert(const Invocation& invocation) {
         }
         text = std::move(converted);
     }
-    output.commit(args.has("pretty") ? indentJson(text) : text);
+    const std::string written = args.has("pretty") ? indentJson(text) : text;
+    reportConversionChecks(original, written, wanted, args.value("output"));
+    output.commit(written);
     return 0;
 }
 
@@ -68,7 +74,8 @@ int runConvert(const Invocation& invocation) {
 extern const Command kConvertCommand = {
     "convert",
     "convert a tuning file to the vc4 or the pisp layout",
-    "Usage: tessaly convert [--to vc4|pisp] [-o FILE] [--pretty] IN\n"
+    "Usage: tessaly convert [--to vc4|pisp] [-o FILE] [--pretty] [--repair]\n"
+    "                       [--force] IN\n"
     "\n"
     "Converts the tuning file IN (\"-\" for standard input) and prints the\n"
     "result on standard output or into FILE. It touches no module.\n"
@@ -83,14 +90,23 @@ extern const Command kConvertCommand = {
     "unchanged. The converted text is compact JSON in which every value is a\n"
     "string, as the library writes it.\n"
     "\n"
+    "The result is checked as 'tessaly check' does for the target of the\n"
+    "layout; its findings, and a change of the default (first) metering,\n"
+    "exposure or constraint mode, are shown on standard error, and the result\n"
+    "is written all the same. IN must not repeat a key in one object, which\n"
+    "libcamera refuses, unless --force is given. A trailing comma, which\n"
+    "libcamera accepts and the library refuses, needs --repair.\n"
+    "\n"
     "Options:\n"
     "  -t, --to LAYOUT      vc4 or pisp (default: pisp)\n"
     "  -o, --output FILE    write into FILE, which is replaced only on success\n"
     "      --pretty         indent the JSON text\n"
+    "      --repair         remove trailing commas from IN first, naming the lines\n"
+    "      --force          convert IN even when it repeats a key\n"
     "  -h, --help           show this help\n"
     "\n"
     "Exit status: 0 when the result was written, 1 when IN could not be read,\n"
-    "is no JSON or does not convert, 2 for a wrong command line.\n",
+    "is no JSON, repeats a key or does not convert, 2 for a wrong command line.\n",
     runConvert,
 };
 

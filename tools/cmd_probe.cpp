@@ -44,7 +44,7 @@ int runProbe(const Invocation& invocation) {
     const ModuleTarget target = moduleTarget("probe", args, invocation.argv);
 
     requireBusNode(target.bus);
-    requireModule(target.bus, checkModule(target.bus, false));
+    requireModule(target.bus, checkModule(target.bus));
 
     std::string report = "module: present on " + describeTarget(target) + "\n";
     StatusLine status;

@@ -57,7 +57,7 @@ int runRead(const Invocation& invocation) {
     Output output(args.value("output"));
 
     requireBusNode(target.bus);
-    const ModuleCheck check = checkModule(target.bus, true);
+    const ModuleCheck check = checkModuleAndStoredSize(target.bus);
     requireModule(target.bus, check);
 
     std::string text;

@@ -4,11 +4,16 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
 
+#include "backup.hpp"
 #include "bus_access.hpp"
 #include "command_line.hpp"
+#include "command_checks.hpp"
 #include "commands.hpp"
 #include "facade_without_module.hpp"
 #include "files.hpp"
@@ -18,6 +23,7 @@
 #include "module_options.hpp"
 #include "ovelin_tessaly.hpp"
 #include "report.hpp"
+#include "signals.hpp"
 #include "status_line.hpp"
 
 namespace tessaly {
@@ -33,6 +39,7 @@ constexpr double kFramePause = protocol::kPauseAfterFrameUs / 1e6;
 constexpr double kPollPause = protocol::kPauseBeforePollUs / 1e6;
 constexpr double kVerdictWait = protocol::kStatusPolls * kPollPause;
 constexpr std::size_t kFrameBytes = protocol::kFramePayload;
+constexpr double kBlockPause = protocol::kPauseAfterBlockUs / 1e6;
 
 // Whether a line starts with the given text.
 bool startsWith(const std::string& line, const char* text) {
@@ -73,8 +80,27 @@ public:
             verdict_ = "the module found that the data does not match its checksum";
         } else if (startsWith(line, protocol::upload_line::kTooLarge)) {
             verdict_ = "the module has no room for the data";
+        } else if (startsWith(line, protocol::upload_line::kStatusReadFailed)) {
+            ++failedStatusReads_;
+            statusReadFailed_ = true;
+        } else if (startsWith(line, protocol::upload_line::kStatus)) {
+            // After a failed read the library shows -1, which is no status.
+            if (!statusReadFailed_) {
+                lastStatus_ = static_cast<std::uint32_t>(
+                    std::strtol(line.c_str() + std::strlen(protocol::upload_line::kStatus), nullptr, 10));
+            }
+            statusReadFailed_ = false;
         } else if (line == protocol::upload_line::kNoVerdict) {
-            verdict_ = "the module gave no verdict within " + seconds(kVerdictWait);
+            if (failedStatusReads_ == protocol::kStatusPolls) {
+                verdict_ = "lost contact with the module while waiting for its verdict";
+            } else {
+                char status[16] = "";
+                if (lastStatus_) {
+                    std::snprintf(status, sizeof status, "0x%08x", unsigned{*lastStatus_});
+                }
+                verdict_ = "the module gave no verdict within " + seconds(kVerdictWait) +
+                           (lastStatus_ ? " (its status: " + std::string(status) + ")" : std::string());
+            }
         }
     }
 
@@ -132,6 +158,9 @@ private:
     Stage stage_ = Stage::Opening;
     Clock::time_point since_ = Clock::now();
     std::string verdict_;
+    int failedStatusReads_ = 0;
+    bool statusReadFailed_ = false;
+    std::optional<std::uint32_t> lastStatus_;
 };
 
 // Asks on standard error; only "y" or "yes" is a yes, and the end of the
@@ -150,73 +179,271 @@ bool confirmed() {
     return word == "y" || word == "yes";
 }
 
-int runWrite(const Invocation& invocation) {
-    const ParsedArgs args = parseArgs(
-        "write", withModuleOptions({{"yes", 'y', false}, {"raw", 0, false}}), invocation.args);
+// The time the library's pauses take to send a blob of `bytes`, up to the
+// verdict's polls.
+double sendingSeconds(std::size_t bytes) {
+    const std::size_t frames = bytes / kFrameBytes;  // the last, shorter frame has no pause after it
+    return kFlagPause + kChecksumPause + static_cast<double>(frames) * kFramePause;
+}
+
+// The time the library's pauses take to download `bytes` in blocks.
+double downloadSeconds(std::uint64_t bytes) {
+    const std::uint64_t blocks = (bytes + protocol::kBlockSize - 1) / protocol::kBlockSize;
+    return static_cast<double>(blocks) * kBlockPause;
+}
+
+// What the command line asks for.
+struct WriteRequest {
+    std::string file;
+    std::string shownName;  // for messages: 'FILE' or standard input
+    bool yes = false;
+    bool raw = false;
+    bool repair = false;
+    bool force = false;
+    bool backup = true;
+    bool verify = true;
+    ModuleTarget target;
+};
+
+// The text to store, checked, and its compressed form: compressed once, for
+// the preview and for the upload alike.
+struct Payload {
+    std::string text;
+    std::string kind;
+    std::string libcamera = "not checked";  // the check's summary
+    std::vector<unsigned char> blob;
+};
+
+// The previous tuning file's backup, for the messages that name it.
+struct BackupNote {
+    std::optional<std::string> path;
+    std::string why;  // without a path: why there is none
+
+    std::string line() const {
+        return path ? "the backup of the previous tuning file is " + *path + "; 'tessaly write " + *path +
+                          "' restores it"
+                    : why;
+    }
+};
+
+WriteRequest parseRequest(const Invocation& invocation) {
+    const ParsedArgs args = parseArgs("write",
+                                      withModuleOptions({{"yes", 'y', false},
+                                                         {"raw", 0, false},
+                                                         {"repair", 0, false},
+                                                         {"no-backup", 0, false},
+                                                         {"no-verify", 0, false}}),
+                                      invocation.args);
     if (args.positional().size() != 1) {
         throw UsageError("write", args.positional().empty() ? "no file given"
                                                             : "unexpected argument '" + args.positional()[1] + "'");
     }
-    const std::string file = args.positional().front();
-    if (file == "-" && !args.has("yes")) {
+    WriteRequest request;
+    request.file = args.positional().front();
+    request.yes = args.has("yes");
+    request.raw = args.has("raw");
+    request.repair = args.has("repair");
+    request.force = args.has("force");
+    request.backup = !args.has("no-backup");
+    request.verify = !args.has("no-verify");
+    if (request.file == "-" && !request.yes) {
         throw UsageError("write", "a file from standard input needs --yes, since no answer can be read");
     }
-    const ModuleTarget target = moduleTarget("write", args, invocation.argv);
+    request.shownName = request.file == "-" ? std::string("standard input") : "'" + request.file + "'";
+    request.target = moduleTarget("write", args, invocation.argv);
+    return request;
+}
 
-    const std::string text = readInputFile(file);
-    const std::string shownName = file == "-" ? std::string("standard input") : "'" + file + "'";
-    TuningLayout layout;
-    std::string kind = "raw text, not checked";
-    if (!args.has("raw")) {
-        if (const auto problem = inspectJson(text, &layout)) {
-            throw Failure((file == "-" ? std::string("<stdin>") : file) + ":" + std::to_string(problem->line) +
-                              ": not JSON: " + problem->message,
+Payload preparePayload(const WriteRequest& request) {
+    Payload payload;
+    const std::string shownFile = request.file == "-" ? std::string("<stdin>") : request.file;
+    payload.text = readInputFile(request.file);
+    payload.kind = "raw text, not checked";
+    if (!request.raw) {
+        payload.text = prepareTuningText(shownFile, payload.text, request.repair, request.force);
+        TuningLayout layout;
+        if (const auto problem = inspectJson(payload.text, &layout)) {
+            throw Failure(shownFile + ":" + std::to_string(problem->line) + ": not JSON: " + problem->message,
                           {"nothing was written; use --raw to store a text that is no JSON"});
         }
-        kind = layout.isObject ? "JSON, layout " + describeLayout(layout) : "JSON";
+        payload.kind = layout.isObject ? "JSON, layout " + describeLayout(layout) : "JSON";
+        payload.libcamera = checkBeforeWrite(shownFile, payload.text, request.force);
     }
-
-    requireBusNode(target.bus);
-    requireModule(target.bus, checkModule(target.bus, false));
-
-    std::vector<unsigned char> blob;
-    const int zlibStatus = facadeWithoutModule()->compression(text, blob);
+    const int zlibStatus = facadeWithoutModule()->compression(payload.text, payload.blob);
     if (zlibStatus != 0) {
-        throw Failure("compressing " + shownName + " failed (zlib status " + std::to_string(zlibStatus) + ")");
+        throw Failure("compressing " + request.shownName + " failed (zlib status " + std::to_string(zlibStatus) +
+                      ")");
     }
-    const std::size_t frames = blob.size() / kFrameBytes;
-    const double sending = kFlagPause + kChecksumPause + static_cast<double>(frames) * kFramePause;
+    return payload;
+}
 
-    say("about to store " + shownName + " on the module at 0x0c on " + describeTarget(target));
-    sayHints({"text:       " + std::to_string(text.size()) + " bytes, " + kind,
-              "compressed: " + std::to_string(blob.size()) + " bytes, sent in " + std::to_string(frames) +
-                  " frames of " + std::to_string(kFrameBytes) + " bytes and a last frame of " + std::to_string(blob.size() % kFrameBytes) +
-                  (blob.size() % kFrameBytes == 1 ? " byte" : " bytes"),
-              "duration:   about " + seconds(sending) + " to send, then " + seconds(kPollPause) + " to " +
-                  seconds(kVerdictWait) + " until the module's verdict",
+// The stored size that a backup has to read; nullopt when nothing is stored.
+std::optional<std::uint32_t> storedSizeToBackUp(const ModuleCheck& check) {
+    if (check.storedSize && *check.storedSize == protocol::kNothingStored) {
+        return std::nullopt;
+    }
+    return check.storedSize.value_or(0);
+}
+
+void showPreview(const WriteRequest& request, const Payload& payload, std::optional<std::uint32_t> backupBytes) {
+    const std::size_t size = payload.blob.size();
+    const std::size_t frames = size / kFrameBytes;
+    std::string duration = "about ";
+    if (backupBytes) {
+        duration += seconds(downloadSeconds(*backupBytes)) + " to read the backup, ";
+    }
+    duration += seconds(sendingSeconds(size)) + " to send, then " + seconds(kPollPause) + " to " +
+                seconds(kVerdictWait) + " until the module's verdict";
+    if (request.verify) {
+        duration += ", and " + seconds(downloadSeconds(size)) + " to read it back";
+    }
+    say("about to store " + request.shownName + " on the module at 0x0c on " + describeTarget(request.target));
+    sayHints({"text:       " + std::to_string(payload.text.size()) + " bytes, " + payload.kind,
+              "compressed: " + std::to_string(size) + " bytes, sent in " + std::to_string(frames) + " frames of " +
+                  std::to_string(kFrameBytes) + " bytes and a last frame of " + std::to_string(size % kFrameBytes) +
+                  (size % kFrameBytes == 1 ? " byte" : " bytes"),
+              "duration:   " + duration,
+              "libcamera:  " + payload.libcamera,
               "This replaces the tuning file that the module stores now."});
-    if (!args.has("yes") && !confirmed()) {
-        throw Failure("not confirmed; nothing was written");
-    }
+}
 
-    UploadMonitor monitor(frames);
-    int result;
+// The module's tuning file as text, through the library's download; throws
+// Failure saying `what` failed and why.
+std::string readStoredText(const ModuleTarget& target, const std::string& what, std::optional<std::uint32_t>* version) {
+    const Clock::time_point start = Clock::now();
+    StatusLine status([&] { return what + ": " + seconds(secondsSince(start)); });
+    LibraryOutput library(status);
+    std::string text;
+    try {
+        Ovelin::OvelinUtils module(target.bus);
+        if (version != nullptr) {
+            const int word = module.getVersion();
+            if (word != -2) {
+                *version = static_cast<std::uint32_t>(word);
+            }
+        }
+        text = module.readJson();
+    } catch (const std::length_error&) {
+        throw Failure(what + " failed: the module announces more than can be held");
+    } catch (const std::runtime_error& e) {
+        throw Failure(what + " failed: the data that the module stores does not inflate: " + e.what());
+    }
+    library.restore();
+    status.finish({});
+    if (text.empty()) {
+        throw Failure(what + " failed: the module gave no tuning file");
+    }
+    return text;
+}
+
+BackupNote takeBackup(const WriteRequest& request, std::optional<std::uint32_t> backupBytes) {
+    BackupNote note;
+    if (!request.backup) {
+        note.why = "no backup was taken (--no-backup)";
+        return note;
+    }
+    if (!backupBytes) {
+        say("the module stores no tuning file now, so no backup is needed");
+        note.why = "the module stored no tuning file before";
+        return note;
+    }
+    const std::vector<std::string> remedy = {"nothing was written to the module; --no-backup stores without a backup"};
+    std::string text;
+    std::optional<std::uint32_t> version;
+    try {
+        text = readStoredText(request.target, "reading the backup", &version);
+    } catch (const Failure& e) {
+        throw Failure(e.what(), remedy);
+    }
+    const std::string bus =
+        "i2c-" + std::to_string(request.target.bus) + (request.target.simulated ? "-emulated" : "");
+    try {
+        note.path = saveBackup(text, bus, version);
+    } catch (const Failure& e) {
+        throw Failure(e.what(), remedy);
+    }
+    say("backup of the tuning file that the module stores now: " + *note.path);
+    return note;
+}
+
+// Sends the blob through the library's Device, as writeJson does after its
+// compression (the Device takes the blob as a mutable buffer). From the
+// update flag to the verdict, a first interrupting signal is held and a
+// second one abandons the update.
+void upload(const WriteRequest& request, Payload& payload, const BackupNote& backup) {
+    UploadMonitor monitor(payload.blob.size() / kFrameBytes);
+    int result = -1;
     const Clock::time_point start = Clock::now();
     {
         StatusLine status([&] { return monitor.describe(); });
         LibraryOutput library(status, [&](const std::string& line) { monitor.observe(line); });
-        Ovelin::OvelinUtils module(target.bus);
-        result = module.writeJson(text);
+        Ovelin::Device device;
+        if (device.init(request.target.bus) == 1 && device.probe() == 1) {
+            HoldNotice notice;
+            notice.warning = std::string(StatusLine::onTerminal() ? "\n" : "") +
+                             "tessaly: the module is being updated; stopping now may leave it without a usable "
+                             "tuning file; up to ";
+            notice.warningTail = " s left; a second Ctrl-C abandons the update";
+            notice.abandoned = "tessaly: update abandoned; the module may hold no usable tuning file" +
+                               (backup.path ? "; restore the backup with 'tessaly write " + *backup.path + "'"
+                                            : std::string());
+            notice.end = start + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(sendingSeconds(payload.blob.size()) + kVerdictWait));
+            holdInterrupts(notice);
+            result = device.set_tuning_data(payload.blob.data(), static_cast<unsigned>(payload.blob.size()));
+            releaseInterrupts();
+        }
         library.restore();
-        status.finish(result == 0 ? "stored: " + std::to_string(blob.size()) + " bytes in " +
+        status.finish(result == 0 ? "stored: " + std::to_string(payload.blob.size()) + " bytes in " +
                                         seconds(secondsSince(start))
                                   : std::string());
     }
     if (result != 0) {
-        throw Failure("storing " + shownName + " failed: " + monitor.failedStep(),
-                      {"the module may still hold its previous tuning file; 'tessaly read' shows what it stores"});
+        throw Failure("storing " + request.shownName + " failed: " + monitor.failedStep(),
+                      {"the module may still hold its previous tuning file; 'tessaly read' shows what it stores",
+                       backup.line()});
     }
-    say("the module stored " + shownName + " (" + std::to_string(blob.size()) + " bytes compressed)");
+}
+
+void verifyStored(const WriteRequest& request, const Payload& payload, const BackupNote& backup) {
+    std::string stored;
+    try {
+        stored = readStoredText(request.target, "reading back", nullptr);
+    } catch (const Failure& e) {
+        throw Failure("the module reported success, but " + std::string(e.what()), {backup.line()});
+    }
+    if (stored != payload.text) {
+        throw Failure("the module reported success, but what it stores differs from " + request.shownName +
+                          " (" + std::to_string(stored.size()) + " bytes read back, " +
+                          std::to_string(payload.text.size()) + " sent)",
+                      {backup.line()});
+    }
+}
+
+int runWrite(const Invocation& invocation) {
+    const WriteRequest request = parseRequest(invocation);
+    Payload payload = preparePayload(request);
+
+    requireBusNode(request.target.bus);
+    const ModuleCheck check = checkModuleAndStoredSize(request.target.bus);
+    requireModule(request.target.bus, check);
+    const std::optional<std::uint32_t> backupBytes = storedSizeToBackUp(check);
+
+    showPreview(request, payload, request.backup ? backupBytes : std::nullopt);
+    if (!request.yes && !confirmed()) {
+        throw Failure("not confirmed; nothing was written");
+    }
+
+    const BackupNote backup = takeBackup(request, backupBytes);
+    upload(request, payload, backup);
+    if (request.verify) {
+        verifyStored(request, payload, backup);
+    }
+    say("the module stored " + request.shownName + " (" + std::to_string(payload.blob.size()) +
+        " bytes compressed)" + (request.verify ? ", verified" : ""));
+    if (backup.path) {
+        say("backup of the previous tuning file: " + *backup.path);
+    }
     return 0;
 }
 
@@ -225,28 +452,53 @@ int runWrite(const Invocation& invocation) {
 extern const Command kWriteCommand = {
     "write",
     "store a tuning file on the module",
-    "Usage: tessaly write [--bus N | --simulate] [--yes] [--raw] FILE\n"
+    "Usage: tessaly write [--bus N | --simulate] [--yes] [--raw] [--repair]\n"
+    "                     [--force] [--no-backup] [--no-verify] FILE\n"
     "\n"
     "Stores FILE on the camera module, in place of the tuning file it stores\n"
     "now. FILE must be JSON text (the parser's line and message say why not)\n"
     "unless --raw is given. The tool shows the size, the compressed size and\n"
     "the expected duration, and asks \"Continue? [y/N]\" on standard error; the\n"
-    "end of the input counts as no. The update opens with a 1 s pause, sends\n"
-    "the compressed text in 16-byte frames 10 ms apart, and then waits 5 s, or\n"
-    "10 s, for the module's verdict. On a terminal, standard error shows the\n"
-    "stage, the frames sent and the time left.\n"
+    "end of the input counts as no.\n"
+    "\n"
+    "Before the update the tool reads the tuning file that the module stores\n"
+    "and keeps it as a backup, a file of its own (mode 0600) under\n"
+    "$XDG_STATE_HOME/tessaly/backups/ (or ~/.local/state/tessaly/backups/),\n"
+    "named after the time, the bus and the module's version word. Its path is\n"
+    "shown before the upload and again at the end; 'tessaly write BACKUP'\n"
+    "puts it back. A module that stores nothing needs no backup.\n"
+    "\n"
+    "The update opens with a 1 s pause, sends the compressed text in 16-byte\n"
+    "frames 10 ms apart, and then waits 5 s, or 10 s, for the module's verdict.\n"
+    "Meanwhile the first Ctrl-C (or SIGTERM, SIGHUP) only says how long is left;\n"
+    "a second one abandons the update and exits with 130. After the module's\n"
+    "success the tool reads the file back and compares it with FILE, byte for\n"
+    "byte. On a terminal, standard error shows the stage, the frames sent and\n"
+    "the time left. A command waits up to 3 s for another one that uses the\n"
+    "module, then gives up.\n"
+    "\n"
+    "Before it asks, FILE is checked as 'tessaly check' does for the target\n"
+    "that FILE names; the findings are shown, and a file that libcamera would\n"
+    "not load, or that repeats a key in one object, is refused unless --force\n"
+    "is given. A trailing comma, which libcamera accepts and the library\n"
+    "refuses, needs --repair.\n"
     "\n"
     "Options:\n"
     "  -y, --yes            do not ask; for scripts\n"
-    "      --raw            store FILE even when it is no JSON\n"
+    "      --raw            store FILE even when it is no JSON, unchecked\n"
+    "      --repair         remove trailing commas from FILE first, naming the lines\n"
+    "      --no-backup      do not keep the module's tuning file first\n"
+    "      --no-verify      do not read the file back after the update\n"
     "%MODULE%"
     "  -h, --help           show this help\n"
     "\n"
     "FILE \"-\" is standard input, and then needs --yes.\n"
     "\n"
-    "Exit status: 0 when the module reported success, 1 when FILE could not\n"
-    "be read or is no JSON, the write was not confirmed, the module is\n"
-    "missing or the update failed, 2 for a wrong command line.\n",
+    "Exit status: 0 when the module stored FILE (and it read back the same),\n"
+    "1 when FILE could not be read, is no JSON or would not load, the write\n"
+    "was not confirmed, the backup failed, the module is missing or busy, the\n"
+    "update failed or the read-back differs, 2 for a wrong command line, 130\n"
+    "when the update was abandoned.\n",
     runWrite,
 };
 

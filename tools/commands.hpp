@@ -24,6 +24,7 @@ extern const Command kReadCommand;
 extern const Command kWriteCommand;
 extern const Command kConvertCommand;
 extern const Command kTemplateCommand;
+extern const Command kCheckCommand;
 
 }  // namespace tessaly
 

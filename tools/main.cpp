@@ -17,7 +17,7 @@ namespace tessaly {
 namespace {
 
 const Command* const kCommands[] = {&kProbeCommand, &kReadCommand, &kWriteCommand, &kConvertCommand,
-                                    &kTemplateCommand};
+                                    &kTemplateCommand, &kCheckCommand};
 
 void printOverview() {
     std::FILE* stream = stdout;

@@ -1,6 +1,9 @@
 #include "module_options.hpp"
 
+#include <sys/prctl.h>
+
 #include <climits>
+#include <cstdlib>
 #include <optional>
 
 #include "bus_access.hpp"
@@ -11,6 +14,7 @@ namespace tessaly {
 
 const char* const kModuleOptionsHelp =
     "  -b, --bus N          the I2C bus of the module: /dev/i2c-N\n"
+    "      --force          go on even when a kernel driver owns the module's address\n"
     "      --simulate       run against the emulated module instead of hardware\n"
     "                       (bus 1 unless --bus is given); so does TESSALY_SIMULATE=1\n"
     "      --sim-fast       with the emulated module: skip the protocol's pauses\n"
@@ -22,6 +26,7 @@ const char* const kModuleOptionsHelp =
 
 std::vector<OptionSpec> withModuleOptions(std::vector<OptionSpec> specs) {
     specs.push_back({"bus", 'b', true});
+    specs.push_back({"force", 0, false});
     specs.push_back({"simulate", 0, false});
     specs.push_back({"sim-fast", 0, false});
     specs.push_back({"sim-state", 0, true});
@@ -48,6 +53,19 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
         throw UsageError(command, "no bus given: name the module's bus with --bus N", busNodeHints());
     }
     target.bus = bus.value_or(1);
+    // Each of the several thousand pauses of an update overshoots less.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    if (target.simulated) {
+        if (const char* state = std::getenv("OVELIN_SIM_STATE")) {
+            target.lock = ModuleLock::forStateFile(state, describeTarget(target));
+        }
+        return target;
+    }
+    if (!args.has("force")) {
+        requireNoDriver(target.bus);
+    }
+    requireBusNode(target.bus);
+    target.lock = ModuleLock::forBus(target.bus);
     return target;
 }
 

@@ -3,14 +3,17 @@
 #ifndef TESSALY_MODULE_OPTIONS_HPP
 #define TESSALY_MODULE_OPTIONS_HPP
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command_line.hpp"
+#include "module_lock.hpp"
 
 namespace tessaly {
 
-// Appends --bus, --simulate, --sim-fast and --sim-state to a command's options.
+// Appends --bus, --force, --simulate, --sim-fast and --sim-state to a
+// command's options.
 std::vector<OptionSpec> withModuleOptions(std::vector<OptionSpec> specs);
 
 // The help text of those options.
@@ -20,11 +23,15 @@ extern const char* const kModuleOptionsHelp;
 struct ModuleTarget {
     int bus = 1;
     bool simulated = false;
+    std::shared_ptr<ModuleLock> lock;  // held for as long as the target is kept
 };
 
 // Reads the shared options, starts the program again on the emulator when
 // they ask for it (see simulate.hpp), and gives the bus. Without a bus and
 // without simulation it throws UsageError with the bus nodes that exist.
+// Then it prepares the run: the pauses get the least timer slack; on a real
+// bus a kernel driver bound to the module's address is refused (unless
+// --force), and the bus node must open; and the module's lock is taken.
 ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, char** argv);
 
 // "/dev/i2c-N", with "(emulated)" after it when simulated.

@@ -5,6 +5,7 @@
 #ifndef TESSALY_SIGNALS_HPP
 #define TESSALY_SIGNALS_HPP
 
+#include <chrono>
 #include <string>
 
 namespace tessaly {
@@ -20,6 +21,31 @@ void installSignalHandlers();
 // registering another replaces it. Paths longer than PATH_MAX are not kept.
 void removeOnSignal(const std::string& path);
 void forgetRemoveOnSignal();
+
+// What is printed on standard error while interrupting signals are held.
+struct HoldNotice {
+    // On the first SIGINT, SIGTERM or SIGHUP: `warning`, the whole seconds
+    // left until `end`, then `warningTail`, as one line.
+    std::string warning;
+    std::string warningTail;
+    // On the second one, before the program exits with kExitAbandoned.
+    std::string abandoned;
+    std::chrono::steady_clock::time_point end;
+};
+
+// The exit status of a program abandoned by a second interrupting signal.
+constexpr int kExitAbandoned = 130;
+
+// From holdInterrupts() to releaseInterrupts(), the first SIGINT, SIGTERM or
+// SIGHUP prints the notice's warning and the program goes on; a second one
+// prints the abandon line, removes the temporary file and exits with
+// kExitAbandoned. SIGQUIT and SIGPIPE, and every signal outside the window,
+// behave as installSignalHandlers() describes. A signal ignored at the start
+// stays ignored. The calling thread blocks the held signals meanwhile, so
+// that no handler cuts one of its pauses short; another thread of the
+// process (such as a StatusLine's or a LibraryOutput's) takes them.
+void holdInterrupts(const HoldNotice& notice);
+void releaseInterrupts();
 
 }  // namespace tessaly
 

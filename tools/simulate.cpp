@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "report.hpp"
+#include "state_dir.hpp"
 
 #ifndef TESSALY_SIM_FILE
 #define TESSALY_SIM_FILE "libovelin_i2c_sim.so"
@@ -58,7 +59,7 @@ std::string findEmulator() {
     const std::string program = programPath();
     const std::string dir = program.substr(0, program.rfind('/') + 1);
     for (const char* relative : {TESSALY_SIM_BUILD_DIR, TESSALY_SIM_INSTALL_DIR}) {
-        const std::string candidate = dir + relative + "/" + TESSALY_SIM_FILE;
+        std::string candidate = dir + relative + "/" + TESSALY_SIM_FILE;
         if (exists(candidate)) {
             return candidate;
         }
@@ -130,19 +131,6 @@ std::string preloadList(const std::string& emulator) {
     return list;
 }
 
-void makeDirectories(const std::string& dir) {
-    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
-        const std::string part = dir.substr(0, slash);
-        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            throw Failure("cannot create '" + part + "' for the emulated module's state: " +
-                          errnoText(errno));
-        }
-        if (slash == std::string::npos) {
-            return;
-        }
-    }
-}
-
 bool inSimulatedChild() {
     const char* marker = std::getenv(kChildMarker);
     return marker != nullptr && std::to_string(getpid()) == marker;
@@ -157,15 +145,7 @@ bool simulateFromEnvironment() {
 }
 
 std::string defaultStatePath() {
-    const char* stateHome = std::getenv("XDG_STATE_HOME");
-    if (stateHome != nullptr && stateHome[0] == '/') {
-        return std::string(stateHome) + "/tessaly/sim-module.state";
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-        throw Failure("neither XDG_STATE_HOME nor HOME is set; name a state file with --sim-state FILE");
-    }
-    return std::string(home) + "/.local/state/tessaly/sim-module.state";
+    return stateDir("name a state file with --sim-state FILE") + "/sim-module.state";
 }
 
 bool enterSimulation(const SimulateOptions& options, std::optional<int> bus, char** argv) {
@@ -176,9 +156,9 @@ bool enterSimulation(const SimulateOptions& options, std::optional<int> bus, cha
         unsetenv(kChildMarker);
         if (loadedObjects(TESSALY_SIM_FILE).empty()) {
             // Never go on without the emulator: the command would reach real hardware.
+            const char* preload = std::getenv("LD_PRELOAD");
             throw Failure("the module emulator was not loaded (LD_PRELOAD=" +
-                          std::string(std::getenv("LD_PRELOAD") ? std::getenv("LD_PRELOAD") : "") +
-                          "); nothing was done");
+                          std::string(preload != nullptr ? preload : "") + "); nothing was done");
         }
         return true;
     }
@@ -187,7 +167,7 @@ bool enterSimulation(const SimulateOptions& options, std::optional<int> bus, cha
     std::string state = options.statePath;
     if (state.empty()) {
         state = defaultStatePath();
-        makeDirectories(state.substr(0, state.rfind('/')));
+        makeDirectories(state.substr(0, state.rfind('/')), "for the emulated module's state");
     }
     setenv("LD_PRELOAD", preloadList(emulator).c_str(), 1);
     setenv("OVELIN_SIM_STATE", state.c_str(), 1);

@@ -6,6 +6,18 @@ OVELIN_JOBS=${OVELIN_JOBS:-$(nproc)}
 say() { printf '\n==> %s\n' "$*"; }
 die() { printf 'error: %s\n' "$*" >&2; exit 1; }
 
+# as_root COMMAND...: runs the command as root, through sudo unless this is root.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# apt_get ARGS...: apt-get as root, without questions (sudo's env_reset would
+# drop DEBIAN_FRONTEND set before it, so env sets it after sudo), waiting
+# for another apt or dpkg process to let go of its lock instead of failing.
+apt_get() {
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@"
+}
+
 # ensure_packages PKG...: installs the Debian packages that are missing.
 ensure_packages() {
   local missing=() pkg
@@ -13,15 +25,29 @@ ensure_packages() {
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=()
-  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   say "installing ${missing[*]}"
-  "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# ensure_architecture ARCH: lets dpkg and apt-get install packages of the
+# Debian architecture ARCH beside the machine's own (multiarch). This changes
+# the machine's dpkg configuration, and says so.
+ensure_architecture() {
+  [ "$1" = "$(dpkg --print-architecture)" ] && return 0
+  dpkg --print-foreign-architectures | grep -qx "$1" && return 0
+  say "adding the $1 architecture to this machine's dpkg (dpkg --add-architecture $1), for $1 libraries"
+  as_root dpkg --add-architecture "$1"
+}
+
+# What building the library, the tool and the emulator needs; the test suite
+# needs GoogleTest as well.
 ensure_build_deps() {
-  ensure_packages cmake make g++ pkg-config libboost-dev zlib1g-dev libgtest-dev
+  ensure_packages cmake make g++ pkg-config libboost-dev zlib1g-dev
+}
+ensure_test_deps() {
+  ensure_build_deps
+  ensure_packages libgtest-dev jq
 }
 
 # configure_and_build DIR [CMAKE_ARGS...]
@@ -29,6 +55,12 @@ configure_and_build() {
   local dir=$1; shift
   cmake -S "$OVELIN_ROOT" -B "$dir" "$@" >/dev/null
   cmake --build "$dir" -j "$OVELIN_JOBS"
+}
+
+# project_version BUILD_DIR: the project's version, as the build's CMake
+# configuration has it.
+project_version() {
+  sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$1/CMakeCache.txt"
 }
 
 ensure_bench_deps() {

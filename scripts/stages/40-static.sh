@@ -1,17 +1,17 @@
 # Static checks: clang-tidy (configuration in .clang-tidy) and cppcheck
 # (.cppcheck-suppressions) with the compile database of a native
 # configuration. They cover the library (src/), the module emulator (sim/:
-# interposed calls, threads, fork handlers) and, on request, the tool
-# (tools/: threads, signals). Any finding fails the stage.
+# interposed calls, threads, fork handlers) and the tool (tools/: threads,
+# signals). Any finding fails the stage.
 #
 # OVELIN_STATIC_AREAS names the folders to check, separated by spaces
-# (OVELIN_STATIC_AREAS="src sim tools" checks all three); the default is
+# (OVELIN_STATIC_AREAS=sim checks the emulator alone); the default is
 # default_areas below.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 ensure_packages clang-tidy-14 cppcheck python3
 
-default_areas="src sim"
+default_areas="src sim tools"
 read -r -a areas <<<"${OVELIN_STATIC_AREAS:-$default_areas}"
 
 dir="$OVELIN_ROOT/build/ci-static"

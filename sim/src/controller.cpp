@@ -126,7 +126,12 @@ uint32_t Controller::status() {
     const std::vector<uint32_t>& sequence = settings_.statusSequence;
     const uint32_t reported = statusIndex_ < sequence.size() ? sequence[statusIndex_++] : verdict_;
     if (reported == kStatusSuccess && verdict_ == kStatusSuccess && !committed_) {
-        stored_ = upload_;
+        if (settings_.commit != Commit::Keep) {
+            stored_ = upload_;
+        }
+        if (settings_.commit == Commit::Damage && !stored_->empty()) {
+            stored_->back() ^= 0xFF;
+        }
         committed_ = true;
         commitPending_ = true;
     }

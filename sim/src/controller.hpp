@@ -16,6 +16,11 @@ namespace ovelin_sim {
 
 using Bytes = std::vector<uint8_t>;
 
+// What a module does with an upload that it reports as stored: keeps it,
+// as a sound module does, or (to test the callers' read-back) keeps what it
+// held before, or keeps the upload with its last byte changed.
+enum class Commit { Store, Keep, Damage };
+
 struct ModuleSettings {
     uint32_t identity = 0x30;
     uint32_t version = 0x00010006;
@@ -25,6 +30,7 @@ struct ModuleSettings {
     uint32_t detail = 0;
     std::size_t capacity = 1u << 20;
     Bytes filler{0xFF};
+    Commit commit = Commit::Store;
 };
 
 class Controller {

@@ -95,32 +95,45 @@ void record(State& state, Event event) {
 
 // The stored blob of a module comes from the state file, when there is one,
 // at the first opening of its node; a missing file gets the default content.
-void loadState(State& state, int number, Bus& bus) {
-    bus.stateLoaded = true;
+// False, with the reason on standard error, when the state file cannot be
+// read or created: the opening then fails, and is tried again next time.
+bool loadState(State& state, int number, Bus& bus) {
     if (state.config.statePath.empty() || !bus.module) {
-        return;
+        bus.stateLoaded = true;
+        return true;
     }
     const std::string path = statePathFor(state.config.statePath, number);
     int error = 0;
-    if (std::optional<Bytes> blob = readStateFile(path, &error)) {
+    std::string reason;
+    if (std::optional<Bytes> blob = readStateFile(path, &error, &reason)) {
         bus.module->store(std::move(*blob));
-    } else if (error == ENOENT) {
-        if (!writeStateFile(path, bus.module->stored().value_or(Bytes{}))) {
-            warn("cannot create the state file " + path);
-        }
-    } else {
-        warn("cannot read the state file " + path + ": " + std::strerror(error));
+    } else if (error != ENOENT || !writeStateFile(path, bus.module->stored().value_or(Bytes{}), &reason)) {
+        warn(reason);
+        return false;
     }
+    bus.stateLoaded = true;
+    return true;
 }
 
-void saveState(State& state, int number, Bus& bus) {
+// After a store that did not reach the state file, the module answers no
+// more: no later exchange can report a store that did not persist.
+bool saveState(State& state, int number, Bus& bus) {
     if (state.config.statePath.empty() || !bus.module->stored()) {
-        return;
+        return true;
     }
     const std::string path = statePathFor(state.config.statePath, number);
-    if (!writeStateFile(path, *bus.module->stored())) {
-        warn("cannot write the state file " + path);
+    std::string reason;
+    if (!writeStateFile(path, *bus.module->stored(), &reason)) {
+        warn(reason + "; the module's store did not persist");
+        bus.stateLost = true;
+        return false;
     }
+    return true;
+}
+
+bool stateLost(const State& state, int bus) {
+    const auto found = state.buses.find(bus);
+    return found != state.buses.end() && found->second.stateLost;
 }
 
 Controller* deviceAt(State& state, int bus, uint16_t address) {
@@ -175,14 +188,14 @@ Outcome checkRequest(const i2c_rdwr_ioctl_data& request) {
     return {static_cast<long>(request.nmsgs), 0};
 }
 
-// The injected fault of the transfer that the counter has reached: EIO, or
-// a partial transfer that stops before its last message. Returns how many
-// messages may run.
-unsigned injectFault(const State& state, const i2c_rdwr_ioctl_data& request, Outcome& outcome) {
+// The injected fault of the transfer that the counter has reached: EIO (as
+// for every transfer once a store did not persist), or a partial transfer
+// that stops before its last message. Returns how many messages may run.
+unsigned injectFault(const State& state, int bus, const i2c_rdwr_ioctl_data& request, Outcome& outcome) {
     if (outcome.result < 0) {
         return 0;
     }
-    if (state.config.faults.rdwr.count(state.rdwrs) != 0) {
+    if (state.config.faults.rdwr.count(state.rdwrs) != 0 || stateLost(state, bus)) {
         outcome = {-1, EIO};
         return 0;
     }
@@ -252,14 +265,14 @@ Outcome transfer(State& state, int fd, const OpenNode& node, const i2c_rdwr_ioct
     Controller* lastDevice = nullptr;
     if (request != nullptr && (request->nmsgs == 0 || request->msgs != nullptr)) {
         outcome = checkRequest(*request);
-        const unsigned runnable = injectFault(state, *request, outcome);
+        const unsigned runnable = injectFault(state, node.bus, *request, outcome);
         lastDevice = runMessages(state, node, *request, runnable, outcome, event);
     }
     event.result = outcome.result;
     event.error = outcome.error;
     record(state, std::move(event));
-    if (lastDevice != nullptr && lastDevice->takeCommit()) {
-        saveState(state, node.bus, state.buses.at(node.bus));
+    if (lastDevice != nullptr && lastDevice->takeCommit() && !saveState(state, node.bus, state.buses.at(node.bus))) {
+        outcome = {-1, EIO};
     }
     return outcome;
 }
@@ -372,11 +385,11 @@ bool open(const char* path, int flags, int* result) {
     } else if (found->second.kind == BusKind::Forbidden) {
         error = EACCES;
     } else {
-        if (!found->second.stateLoaded) {
-            loadState(*state, *number, found->second);
-        }
-        const int fd = real::open()("/dev/null", flags & (O_ACCMODE | O_CLOEXEC | O_NONBLOCK));
-        if (fd < 0) {
+        const bool loaded = found->second.stateLoaded || loadState(*state, *number, found->second);
+        const int fd = loaded ? real::open()("/dev/null", flags & (O_ACCMODE | O_CLOEXEC | O_NONBLOCK)) : -1;
+        if (!loaded) {
+            error = EIO;
+        } else if (fd < 0) {
             error = errno;
         } else {
             auto node = std::make_shared<OpenNode>();
@@ -467,7 +480,7 @@ bool write(int fd, const void* data, size_t length, ssize_t* result) {
         error = EBADF;
     } else if (length != 0 && data == nullptr) {
         error = EFAULT;
-    } else if (state->config.faults.write.count(count) != 0) {
+    } else if (state->config.faults.write.count(count) != 0 || stateLost(*state, node.bus)) {
         error = EIO;
     } else if (device == nullptr) {
         error = EREMOTEIO;

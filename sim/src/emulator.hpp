@@ -45,6 +45,7 @@ struct Bus {
     BusKind kind = BusKind::Empty;
     std::unique_ptr<Controller> module;
     bool stateLoaded = false;
+    bool stateLost = false;  // a store did not reach the state file
 };
 
 // One open of a node; duplicated descriptors share it, as they share the

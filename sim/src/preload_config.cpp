@@ -160,6 +160,14 @@ std::optional<Config> configFromEnvironment() {
             }
         }
     }
+    if (const char* text = std::getenv("OVELIN_SIM_COMMIT")) {
+        const std::string commit = text;
+        if (commit == "store" || commit == "keep" || commit == "damage") {
+            module.commit = commit == "store" ? Commit::Store : commit == "keep" ? Commit::Keep : Commit::Damage;
+        } else {
+            warn("ignoring OVELIN_SIM_COMMIT value '" + commit + "'");
+        }
+    }
     readInfo(module);
     readFaults(config.faults);
     errno = saved;

@@ -18,10 +18,14 @@ namespace core {
 // none of the bus variables is set (the preload is then inactive).
 std::optional<Config> configFromEnvironment();
 
-// The stored blob kept in a state file; nullopt with *error set when the
-// file cannot be read. Writing replaces the file atomically.
-std::optional<Bytes> readStateFile(const std::string& path, int* error);
-bool writeStateFile(const std::string& path, const Bytes& blob);
+// The stored blob kept in a state file; nullopt with *error and *reason (a
+// line naming the path and the cause) set when the file cannot be read. A
+// symbolic link at the path is refused, for reading and writing alike.
+// Writing goes through a new temporary file in the same folder, which is
+// synced and renamed over the state file; false with *reason set when any
+// step fails.
+std::optional<Bytes> readStateFile(const std::string& path, int* error, std::string* reason);
+bool writeStateFile(const std::string& path, const Bytes& blob, std::string* reason);
 
 // Appends one line to a file, in one write.
 void appendLine(const std::string& path, const std::string& line);

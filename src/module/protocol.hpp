@@ -43,7 +43,8 @@ inline constexpr uint32_t kStatusTooLarge = 3;
 
 // The upload's diagnostic lines that mark its stages and its verdict, as the
 // library prints them (without the newline). The two failure verdicts are
-// followed by " val: N".
+// followed by " val: N", a failed status read by ", ret: N", and kStatus by
+// the status read (or -1 after a failed read) as a signed number.
 namespace upload_line {
 inline constexpr char kFlagWritten[] = "[set_tuning_data] Write update flag.";
 inline constexpr char kChecksumWritten[] = "[set_tuning_data] Write checksum.";
@@ -53,6 +54,8 @@ inline constexpr char kSucceeded[] = "[set_tuning_data] Firmware update successf
 inline constexpr char kVerifyFailed[] = "[set_tuning_data] Firmware verification failed.";
 inline constexpr char kTooLarge[] = "[set_tuning_data] Firmware too large.";
 inline constexpr char kNoVerdict[] = "[set_tuning_data] Firmware update failed.";
+inline constexpr char kStatusReadFailed[] = "[set_tuning_data] Read update flag failed";
+inline constexpr char kStatus[] = "[set_tuning_data] flag: ";
 }  // namespace upload_line
 
 // Reads the size the module announces for its stored blob; 0 on success.

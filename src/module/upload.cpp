@@ -102,7 +102,7 @@ int awaitVerdict(Device& device) {
         const int ret = device.read32(&state);
         int status = kNoStatus;
         if (ret != 0) {
-            std::printf("[%s] Read update flag failed, ret: %d\n", kOperation, ret);
+            std::printf("%s, ret: %d\n", protocol::upload_line::kStatusReadFailed, ret);
         } else {
             const uint32_t value = state.reg_value;
             if (value == protocol::kStatusSuccess) {
@@ -119,7 +119,7 @@ int awaitVerdict(Device& device) {
             }
             status = static_cast<int>(value);
         }
-        std::printf("[%s] flag: %d\n", kOperation, status);
+        std::printf("%s%d\n", protocol::upload_line::kStatus, status);
     }
     std::printf("%s\n", protocol::upload_line::kNoVerdict);
     return -1;

@@ -86,7 +86,7 @@ group_probe() {
 
   case_begin "a module that answers with another identity"
   run OVELIN_SIM_ID=0x31 -- probe "${sim[@]}"
-  status_is 1; out_empty; err_has "tessaly: no module answers at address 0x0c on /dev/i2c-1"
+  status_is 1; out_empty; err_has "tessaly: a device answers at 0x0c on i2c-1 but it is not the module (identity 0x31)"
 
   case_begin "a failed info read: what was read is shown, the library's lines go to stderr"
   # Combined transfers: the tool's presence check, the gate and the version
@@ -224,11 +224,12 @@ group_write() {
   status_is 1; err_lines_are 1; err_has "tessaly: cannot open '$work/missing.json': No such file or directory"
 
   # A failed update: the library's line, the tool's verdict naming the step,
-  # exit 1, and the module keeps what it stored.
+  # exit 1, and the module keeps what it stored. No backup, so that the
+  # fault counts fall on the update's exchanges.
   while IFS='|' read -r env libline verdict; do
     case_begin "failed update: $env"
     # shellcheck disable=SC2086
-    run $env -- write "${sim[@]}" --yes "$vc4"
+    run $env -- write "${sim[@]}" --yes --no-backup "$vc4"
     status_is 1; out_empty; err_has "$libline"; err_has "tessaly: storing '$vc4' failed: $verdict"
     stored_is "$stored"
   done <<'TABLE'
@@ -250,7 +251,9 @@ TABLE
 group_convert() {
   case_begin "legacy to pisp, through both conversions"
   run -- convert "$legacy"
-  status_is 0; err_empty; out_has '{"version":"2","target":"pisp","algorithms":['
+  status_is 0; out_has '{"version":"2","target":"pisp","algorithms":['
+  # The legacy file's "rpi.focus" block, which libcamera skips, is named.
+  err_has '<stdout>:1: warning: algorithms[10]."rpi.focus": no algorithm is called "rpi.focus"'; err_lines_are 1
   cp "$work/out" "$work/legacy-pisp.json"
   "$TESSALY" convert --to vc4 "$legacy" | "$TESSALY" convert --to pisp - >"$work/two-steps.json"
   same_file "$work/legacy-pisp.json" "$work/two-steps.json"

@@ -1,9 +1,10 @@
-// Preloaded into the armhf programs that the cross build's tests run under
-// qemu-user (cmake/qemu-armhf.sh). The build host cannot start an ARM program
+// Preloaded into the programs that a cross build's tests run under qemu-user
+// (cmake/qemu-user.sh). The build host cannot start a program of the target
 // by itself, so an exec of one from an emulated program (a tool that restarts
-// itself, a test that spawns a client) would fail with ENOEXEC. This library
-// turns the exec of an ARM program into an exec of the qemu wrapper with the
-// program and its arguments; every other program is executed as it is.
+// itself, a test that spawns a client) would fail with ENOEXEC. This library,
+// built for the target, turns the exec of a program for its own machine into
+// an exec of the qemu wrapper with the program and its arguments; every other
+// program is executed as it is.
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>
@@ -37,7 +38,18 @@ const char* envValue(const char* name) {
     return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
-bool isArmProgram(const char* path) {
+// The ELF class and machine of the programs that this library runs in.
+#if defined(__aarch64__)
+constexpr unsigned char kOwnClass = ELFCLASS64;
+constexpr unsigned kOwnMachine = EM_AARCH64;
+#elif defined(__arm__)
+constexpr unsigned char kOwnClass = ELFCLASS32;
+constexpr unsigned kOwnMachine = EM_ARM;
+#else
+#error "the exec shim is built for ARM targets only"
+#endif
+
+bool isTargetProgram(const char* path) {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -49,18 +61,19 @@ bool isArmProgram(const char* path) {
         return false;
     }
     const unsigned machine = header[EI_NIDENT + 2] | (header[EI_NIDENT + 3] << 8);
-    return header[EI_CLASS] == ELFCLASS32 && header[EI_DATA] == ELFDATA2LSB && machine == EM_ARM;
+    return header[EI_CLASS] == kOwnClass && header[EI_DATA] == ELFDATA2LSB && machine == kOwnMachine;
 }
 
 // Fills `redirect` when `path` must run through the wrapper.
 bool redirectFor(const char* path, char* const argv[], char* const envp[], Redirect& redirect) {
     const char* wrapper = envValue("OVELIN_QEMU_WRAPPER");
+    const char* arch = envValue("OVELIN_QEMU_ARCH");
     const char* shim = envValue("OVELIN_QEMU_EXEC_SHIM");
-    if (wrapper == nullptr || path == nullptr || !isArmProgram(path)) {
+    if (wrapper == nullptr || arch == nullptr || path == nullptr || !isTargetProgram(path)) {
         return false;
     }
     redirect.wrapper = wrapper;
-    redirect.args = {wrapper};
+    redirect.args = {wrapper, arch};
     if (shim != nullptr) {
         redirect.args.insert(redirect.args.end(), {"--exec-shim", shim});
     }

@@ -1,0 +1,315 @@
+#!/usr/bin/env bash
+# tessaly check, and what convert and write do with its findings.
+#
+#   check_test.sh GROUP
+source "$(dirname "$0")/tool_lib.sh"
+
+rules="$OVELIN_TEST_DATA/check"
+cd "$work" || exit 1
+
+# The line of stdout that starts with the given text, or a failure.
+out_line_starts() { grep -qF -- "$1" <(cut -c1-${#1} "$work/out") || fail "no stdout line starts with: $1"; }
+
+group_check() {
+  case_begin "usage errors"
+  for args in "check" "check --target PiSP $vc4" "check --target vc4 $vc4" "check --bogus $vc4"; do
+    run -- $args
+    status_is 2; out_empty; err_has "(try 'tessaly check --help')"
+  done
+
+  case_begin "help names the JSON schema and the exit codes"
+  run -- check --help
+  status_is 0; out_has '"findings": [{"file", "line" (0: the whole'; out_has "Exit status: 0 when every FILE loads"
+
+  # Each real file loads for its own target and not for the other.
+  for file in "$OVELIN_TEST_DATA"/vc4-v2/*.json "$OVELIN_TEST_DATA"/legacy/imx477.json \
+              "$OVELIN_TEST_DATA"/legacy/ov5647.json; do
+    case_begin "$(basename "$(dirname "$file")")/$(basename "$file") loads on bcm2835"
+    run -- check "$file"
+    status_is 0; err_empty; out_has "$file: loads on bcm2835"; out_lacks_errors
+    run -- check --target bcm2835 "$file"
+    status_is 0; out_has "$file: loads on bcm2835"
+
+    case_begin "$(basename "$(dirname "$file")")/$(basename "$file") does not load on pisp"
+    run -- check --target pisp "$file"
+    status_is 1; out_has "$file: does not load on pisp ("
+    out_has ': the file is for bcm2835'
+
+    case_begin "$(basename "$file") converted to pisp loads there, not on bcm2835"
+    "$TESSALY" convert --pretty "$file" -o "$work/pisp.json" 2>/dev/null
+    run -- check "$work/pisp.json"
+    status_is 0; out_has "$work/pisp.json: loads on pisp"; out_lacks_errors
+    run -- check --target bcm2835 "$work/pisp.json"
+    status_is 1; out_has "$work/pisp.json:3: error: target: the file is for pisp, not for bcm2835"
+    out_has '.weights: 225 weights, where bcm2835 needs 15'
+  done
+
+  case_begin "legacy imx219 repeats \"rpi.dpc\" and loads nowhere"
+  run -- check "$OVELIN_TEST_DATA/legacy/imx219.json"
+  status_is 1
+  out_has "$OVELIN_TEST_DATA/legacy/imx219.json:408: error: \"rpi.dpc\": the key \"rpi.dpc\" appears again (first at line 6)"
+  out_has "$OVELIN_TEST_DATA/legacy/imx219.json: does not load on bcm2835 (1 error, 1 warning)"
+
+  case_begin "several files: one summary each, exit 1 when one does not load"
+  run -- check "$vc4" "$rules/two_dpc.json" "$rules/no_target.json"
+  status_is 1
+  [ "$(grep -c ': loads on \|: does not load' "$work/out")" -eq 3 ] || fail "not one summary per file"
+  out_has "$rules/two_dpc.json: does not load on bcm2835 (1 error)"
+  out_has "$rules/no_target.json: loads on bcm2835 (1 warning)"
+
+  case_begin "standard input"
+  run_with_input "$rules/sdn_pisp.json" -- check -
+  status_is 0; out_has "<stdin>:6: warning: algorithms[1].\"rpi.sdn\": \"rpi.sdn\" without \"rpi.denoise\""
+
+  case_begin "a file that cannot be read is named, the others checked"
+  mkdir "$work/folder"
+  run -- check "$work/missing.json" "$work/folder" "$vc4"
+  status_is 1; err_has "missing.json"; err_has "folder"; out_has "$vc4: loads on bcm2835"
+
+  case_begin "through a symbolic link and a named pipe"
+  ln -s "$rules/two_dpc.json" "$work/link.json"
+  mkfifo "$work/pipe.json"
+  cat "$vc4" >"$work/pipe.json" &
+  run -- check "$work/link.json" "$work/pipe.json"
+  wait
+  status_is 1; out_has "$work/link.json:7: error: algorithms[2]"; out_has "$work/pipe.json: loads on bcm2835"
+
+  case_begin "standard output that cannot be written"
+  "$TESSALY" check "$vc4" >/dev/full 2>"$work/err"
+  status=$?
+  status_is 1; err_has "writing to standard output failed"
+
+  case_begin "the JSON array, read back"
+  run -- check --json --target pisp "$vc4" "$rules/trailing_commas.json" "$rules/not_json.json"
+  status_is 1
+  if command -v jq >/dev/null; then
+    [ "$(jq -r 'length' "$work/out")" = 3 ] || fail "not one object per file"
+    [ "$(jq -r '.[0] | "\(.file) \(.target) \(.loads) \(.errors)"' "$work/out")" = "$vc4 pisp false 17" ] ||
+      fail "wrong summary of the first file"
+    [ "$(jq -r '.[0].findings[] | select(.severity == "error") | .file' "$work/out" | sort -u)" = "$vc4" ] ||
+      fail "findings without their file"
+    jq -e '.[0].findings[] | select(.line == 3 and .path == "target" and (.message | startswith("the file is for bcm2835")))' \
+      "$work/out" >/dev/null || fail "the target finding is missing"
+    [ "$(jq -r '.[1] | [.findings[] | select(.severity == "note")] | "\(length) \(.[3].line) \(.[3].path)"' "$work/out")" = "4 9 " ] ||
+      fail "wrong trailing-comma findings"
+    [ "$(jq -r '.[2].findings[0] | "\(.line) \(.severity)"' "$work/out")" = "4 error" ] || fail "wrong syntax finding"
+  else
+    # Without jq (scripts/test installs it), the tool's own reader must
+    # find a well-formed array.
+    cp "$work/out" "$work/findings.json"
+    run -- check "$work/findings.json"
+    out_has "findings.json:1: error: the top level is not a JSON object"
+  fi
+  run -- check --json "$vc4"
+  status_is 0; out_has '"loads": true, "errors": 0, "warnings": 0, "notes": 0, "findings": []}'
+
+  case_begin "nesting beyond the limit is refused, far beyond it does not crash"
+  for depth in 512 513 200000; do
+    { printf '{"a":'; head -c $((depth - 1)) </dev/zero | tr '\0' '['; head -c $((depth - 1)) </dev/zero | tr '\0' ']'; printf '}'; } >"$work/deep.json"
+    run -- check "$work/deep.json"
+    if [ "$depth" -eq 512 ]; then
+      status_is 0
+    else
+      status_is 1; out_has "deep.json:1: error: arrays and objects nested deeper than 512 levels"
+    fi
+  done
+
+  case_begin "a huge flat file"
+  { printf '{"version": 2.0, "target": "bcm2835", "description": ['; seq -s, 1 2000000; printf ']}'; } >"$work/huge.json"
+  run -- check "$work/huge.json"
+  status_is 0; out_has "huge.json: loads on bcm2835"
+
+  case_begin "empty and binary files"
+  : >"$work/empty.json"
+  head -c 4096 /dev/urandom >"$work/noise.json"
+  run -- check "$work/empty.json" "$work/noise.json"
+  status_is 1; out_has "empty.json:1: error: not JSON: the text is empty"; out_has "noise.json: does not load (1 error)"
+}
+
+# No finding of the error kind on stdout.
+out_lacks_errors() { ! grep -q ': error: ' "$work/out" || fail "stdout has an error: $(grep -m1 ': error: ' "$work/out")"; }
+
+# One rule per row: file | --target or empty | exit status | the start of the
+# expected finding line, after "FILE:" | the summary after "FILE: ".
+group_check_rules() {
+  while IFS='|' read -r file target expected_status finding summary; do
+    [ -n "$file" ] || continue
+    case_begin "$file ${target:+for $target }: $finding"
+    run -- check ${target:+--target "$target"} "$rules/$file"
+    status_is "$expected_status"
+    out_line_starts "$rules/$file:$finding"
+    out_has "$rules/$file: $summary"
+  done <<'TABLE'
+duplicate_key.json||1|9: error: algorithms[0]."rpi.agc".metering_modes.spot: the key "spot" appears again (first at line 7); libcamera refuses the whole file ("Duplicated key")|does not load on bcm2835 (1 error)
+version3.json||1|2: error: version: 3.0 is no version that libcamera knows|does not load on bcm2835 (1 error)
+target_miscased.json||1|3: error: target: unknown target "PiSP"; libcamera aborts the camera process|does not load on PiSP (1 error)
+target_miscased.json|pisp|1|3: error: target: unknown target "PiSP"|does not load on pisp (1 error)
+no_target.json||0| warning: no target; libcamera assumes "bcm2835"|loads on bcm2835 (1 warning)
+no_target.json|pisp|1| error: the file is for bcm2835 (it names no target), not for pisp|does not load on pisp (1 error, 1 warning)
+legacy_named_v2.json||0|3: warning: "target" and "algorithms" but no "version": libcamera reads the legacy layout|loads on bcm2835 (1 warning)
+legacy_named_v2.json|pisp|1| error: the file is for bcm2835 (the legacy layout), not for pisp|does not load on pisp (1 error, 1 warning)
+weights_block.json||1|5: error: algorithms[0]."rpi.agc".metering_modes.matrix.weights: 14 weights, where bcm2835 needs 15; libcamera refuses the file ("Incorrect number of weights")|does not load on bcm2835 (1 error)
+weights_pisp.json||1|8: error: algorithms[1]."rpi.agc".channels[0].metering_modes.spot.weights: 3 weights, where pisp needs 225|does not load on pisp (2 errors)
+weights_pisp.json||1|11: error: algorithms[1]."rpi.agc".channels[1].metering_modes."centre-weighted".weights: 15 weights, where pisp needs 225|does not load on pisp (2 errors)
+alsc_sizes.json||1|6: error: algorithms[0]."rpi.alsc".luminance_lut: 3 values, where bcm2835 needs 192|does not load on bcm2835 (4 errors)
+alsc_sizes.json||1|7: error: algorithms[0]."rpi.alsc".calibrations_Cr[0].table: 0 values, where bcm2835 needs 192; libcamera refuses the file ("Incorrect number of values for ct ...")|does not load on bcm2835 (4 errors)
+alsc_sizes.json||1|11: error: algorithms[0]."rpi.alsc".calibrations_Cb[1].table: 2 values, where bcm2835 needs 192|does not load on bcm2835 (4 errors)
+cac_luts.json||1|5: error: algorithms[0]."rpi.cac": chromatic aberration luts on bcm2835|does not load on bcm2835 (1 error)
+cac_some_luts.json||0||loads on bcm2835
+two_dpc.json||1|7: error: algorithms[2]."rpi.dpc": a second block of the algorithm type "dpc" (the first is at line 5); libcamera refuses the file ("Algorithm type 'dpc' already exists")|does not load on bcm2835 (1 error)
+hdr_faults.json||1|6: error: algorithms[0]."rpi.hdr".Unmerged: the mode has no cadence, or an empty one; libcamera aborts the camera process|does not load on bcm2835 (4 errors)
+hdr_faults.json||1|8: error: algorithms[0]."rpi.hdr".Merged.cadence: the mode has no cadence|does not load on bcm2835 (4 errors)
+hdr_faults.json||1|9: error: algorithms[0]."rpi.hdr".Merged.quantile_targets: an odd number of values (3)|does not load on bcm2835 (4 errors)
+hdr_faults.json||1|11: error: algorithms[0]."rpi.hdr".Merged.diff_power: diff_power 16 is above 15|does not load on bcm2835 (4 errors)
+not_integer.json||0|5: warning: algorithms[0]."rpi.black_level".black_level: "4096.0" is not a plain integer; libcamera ignores it and uses its default|loads on bcm2835 (5 warnings)
+not_integer.json||0|6: warning: algorithms[1]."rpi.geq".offset: "+187" is not a plain integer|loads on bcm2835 (5 warnings)
+not_integer.json||0|8: warning: algorithms[3]."rpi.hdr".Mode.cadence[1]: "2e0" is not a plain integer|loads on bcm2835 (5 warnings)
+not_integer.json||0|8: warning: algorithms[3]."rpi.hdr".Mode.channel_map.short: "1.0" is not a plain integer|loads on bcm2835 (5 warnings)
+not_integer.json||0|9: warning: algorithms[4]."rpi.af".step_frames: "4.5" is not a plain integer|loads on bcm2835 (5 warnings)
+not_boolean.json||0|5: warning: algorithms[0]."rpi.sdn".enabled: "True" is not a boolean; libcamera ignores it and uses its default; write true or false|loads on bcm2835 (2 warnings)
+not_boolean.json||0|8: warning: algorithms[1]."rpi.ccm".option: "FALSE" is not a boolean|loads on bcm2835 (2 warnings)
+unknown_block.json||0|7: warning: algorithms[1]."rpi.focus": no algorithm is called "rpi.focus"; libcamera skips the block ("No algorithm found")|loads on bcm2835 (1 warning)
+sdn_pisp.json||0|6: warning: algorithms[1]."rpi.sdn": "rpi.sdn" without "rpi.denoise"|loads on pisp (1 warning)
+trailing_commas.json||0|6: note: algorithms[0]."rpi.black_level": a trailing comma, which libcamera accepts; the tool's library does not: convert and write need --repair|loads on bcm2835
+trailing_commas.json||0|7: note: algorithms[1]."rpi.ccm".ccms: a trailing comma|loads on bcm2835
+trailing_commas.json||0|8: note: algorithms: a trailing comma|loads on bcm2835
+trailing_commas.json||0|9: note: a trailing comma|loads on bcm2835
+not_json.json||1|4: error: not JSON: ',' or '}' was expected|does not load (1 error)
+not_object.json||1|1: error: the top level is not a JSON object|does not load (1 error)
+TABLE
+
+  # Altered copies of a real file.
+  while IFS='|' read -r name script finding summary; do
+    case_begin "imx477, $name"
+    sed "$script" "$OVELIN_TEST_DATA/vc4-v2/imx477.json" >"$work/$name.json"
+    run -- check "$work/$name.json"
+    out_line_starts "$work/$name.json:$finding"
+    out_has "$work/$name.json: $summary"
+  done <<'TABLE'
+target PiSP|3s/"bcm2835"/"PiSP"/|3: error: target: unknown target "PiSP"|does not load on PiSP (1 error)
+version 3|2s/2.0/3/|2: error: version: 3 is no version|does not load on bcm2835 (1 error)
+a second "rpi.sdn"|40a\        { "rpi.sdn": { } },|41: error: algorithms[6]."rpi.sdn": a second block of the algorithm type "sdn" (the first is at line 39)|does not load on bcm2835 (1 error)
+nn.awb enabled|140s/false/true/|138: error: algorithms[7]."rpi.nn.awb": a second block of the algorithm type "awb"|does not load on bcm2835 (1 error)
+a weight less|212s/ 1,//|210: error: algorithms[8]."rpi.agc".channels[0].metering_modes."centre-weighted".weights: 14 weights|does not load on bcm2835 (1 error)
+TABLE
+}
+
+group_repair() {
+  trailing="$rules/trailing_commas.json"
+
+  case_begin "check --repair names the lines and leaves no note"
+  run -- check --repair "$trailing"
+  status_is 0
+  out_has "$trailing: note: --repair removed the trailing commas on lines 6, 7, 8 and 9"
+  [ "$(grep -c ': note: ' "$work/out")" -eq 1 ] || fail "notes besides the repair"
+  out_has "$trailing: loads on bcm2835"
+
+  case_begin "convert without --repair names the line and suggests it"
+  run -- convert --to vc4 "$trailing" -o "$work/out.json"
+  status_is 1; no_file "$work/out.json"
+  err_has "tessaly: $trailing:6: a trailing comma, which libcamera accepts and the tool's library refuses"
+  err_has "--repair removes the trailing commas (lines 6, 7, 8 and 9)"
+
+  case_begin "convert --repair removes only the trailing commas"
+  run -- convert --repair --to vc4 "$trailing"
+  status_is 0; err_has "tessaly: $trailing: --repair removed the trailing commas on lines 6, 7, 8 and 9"
+  out_is_file <(sed -e '6s/4096, }/4096 }/' -e '7s/3,$/3/' -e '8s/} },$/} }/' -e '9s/],$/]/' "$trailing")
+  grep -qF '"a comma, then ] or } in a string,]"' "$work/out" || fail "the string changed"
+
+  case_begin "convert --repair on a file without trailing commas says nothing of it"
+  run -- convert --repair --to vc4 "$vc4"
+  status_is 0; err_lacks "--repair"
+
+  case_begin "write without --repair refuses before the module is asked"
+  run -- write --simulate --sim-fast --sim-state "$state" --yes "$trailing"
+  status_is 1; err_has "$trailing:6: a trailing comma"; err_lacks "about to store"
+
+  need_emulator
+  case_begin "write --repair stores the repaired text"
+  run -- write "${sim[@]}" --yes --repair "$trailing"
+  status_is 0; err_has "--repair removed the trailing commas on lines 6, 7, 8 and 9"
+  "$TESSALY" convert --repair --to vc4 "$trailing" >"$work/repaired.json" 2>/dev/null
+  stored_is "$work/repaired.json"
+}
+
+group_convert_check() {
+  case_begin "to pisp: the default metering mode of imx290 changes"
+  run -- convert --pretty "$OVELIN_TEST_DATA/vc4-v2/imx290.json" -o "$work/imx290.json"
+  status_is 0
+  err_has "warning: algorithms[5].\"rpi.agc\".metering_modes: the default metering mode changes from \"matrix\" to \"centre-weighted\"; every program that sets no metering mode gets a different picture"
+  err_lines_are 1
+  line=$(grep -n '"centre-weighted"' "$work/imx290.json" | head -n1 | cut -d: -f1)
+  err_has "tessaly: $work/imx290.json:$line: warning:"
+
+  case_begin "a file whose first metering mode is spot"
+  sed -e 's/"matrix"/"first"/; s/"spot"/"matrix"/; s/"first"/"spot"/' \
+    "$OVELIN_TEST_DATA/vc4-v2/imx290.json" >"$work/spot.json"
+  run -- convert "$work/spot.json"
+  status_is 0; out_has '"target":"pisp"'
+  err_has 'the default metering mode changes from "spot" to "centre-weighted"'; err_lines_are 1
+
+  case_begin "a file whose first metering mode is centre-weighted keeps it: no warning"
+  sed -e 's/"matrix"/"first"/; s/"centre-weighted"/"matrix"/; s/"first"/"centre-weighted"/' \
+    "$OVELIN_TEST_DATA/vc4-v2/imx290.json" >"$work/centre.json"
+  run -- convert "$work/centre.json"
+  status_is 0; out_has '"target":"pisp"'; err_empty
+
+  case_begin "to pisp: imx477 keeps its defaults, and the result loads"
+  run -- convert "$OVELIN_TEST_DATA/vc4-v2/imx477.json"
+  status_is 0; err_empty
+
+  case_begin "legacy imx219 with two \"rpi.dpc\" is refused without --force"
+  run -- convert --to vc4 "$OVELIN_TEST_DATA/legacy/imx219.json" -o "$work/imx219.json"
+  status_is 1; no_file "$work/imx219.json"
+  err_has "repeated keys, which libcamera cannot use"
+  err_has "$OVELIN_TEST_DATA/legacy/imx219.json:408: error: \"rpi.dpc\": the key \"rpi.dpc\" appears again (first at line 6)"
+  err_has "--force goes on"
+
+  case_begin "with --force it is converted, and the result's fault is shown"
+  run -- convert --force --to vc4 "$OVELIN_TEST_DATA/legacy/imx219.json" -o "$work/imx219.json"
+  status_is 0
+  err_has "a second block of the algorithm type \"dpc\""
+  err_has "warning: $work/imx219.json: does not load on bcm2835 (1 error); it is written as the library converted it"
+  [ -s "$work/imx219.json" ] || fail "nothing written"
+
+  case_begin "a nested repeated key is refused too, naming both lines"
+  run -- convert "$rules/duplicate_key.json"
+  status_is 1; out_empty; err_has "duplicate_key.json:9: error: algorithms[0].\"rpi.agc\".metering_modes.spot: the key \"spot\" appears again (first at line 7)"
+}
+
+group_write_check() {
+  need_emulator
+  case_begin "a file that would not load is refused before the question"
+  run -- write "${sim[@]}" "$rules/two_dpc.json"
+  status_is 1; err_has "two_dpc.json:7: error: algorithms[2].\"rpi.dpc\": a second block"
+  err_has "tessaly: $rules/two_dpc.json: does not load on bcm2835 (1 error)"
+  err_has "--force stores it all the same"; err_lacks "Continue?"; stored_is "$stored"
+
+  case_begin "with --force it is stored"
+  run -- write "${sim[@]}" --yes --force "$rules/two_dpc.json"
+  status_is 0; err_has "libcamera:  $rules/two_dpc.json: does not load on bcm2835 (1 error)"
+  stored_is "$rules/two_dpc.json"
+
+  case_begin "warnings are shown in the summary"
+  run -- write "${sim[@]}" "$rules/not_boolean.json"
+  status_is 1; err_has "not_boolean.json:5: warning: algorithms[0].\"rpi.sdn\".enabled: \"True\" is not a boolean"
+  err_has "  libcamera:  $rules/not_boolean.json: loads on bcm2835 (2 warnings)"; err_has "Continue? [y/N]"
+  stored_is "$stored"
+
+  case_begin "checked for the target the file names"
+  "$TESSALY" convert "$vc4" -o "$work/pisp.json" 2>/dev/null
+  run -- write "${sim[@]}" --yes "$work/pisp.json"
+  status_is 0; err_has "libcamera:  $work/pisp.json: loads on pisp"
+
+  case_begin "repeated keys are refused unless --force"
+  run -- write "${sim[@]}" --yes "$rules/duplicate_key.json"
+  status_is 1; err_has "duplicate_key.json:9: error:"; err_has "(first at line 7)"; stored_is "$stored"
+  run -- write "${sim[@]}" --yes --force "$rules/duplicate_key.json"
+  status_is 0; stored_is "$rules/duplicate_key.json"
+
+  case_begin "--raw stores without a check"
+  run -- write "${sim[@]}" --yes --raw "$rules/two_dpc.json"
+  status_is 0; err_has "libcamera:  not checked"; stored_is "$rules/two_dpc.json"
+}
+
+run_group

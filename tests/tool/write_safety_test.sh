@@ -1,0 +1,355 @@
+#!/usr/bin/env bash
+# What keeps the module's tuning file safe while `tessaly write` replaces it,
+# run as a user runs the tool, on the emulated module:
+#
+#   write_safety_test.sh GROUP    GROUP: backup, verify, hold, lock, driver, state, cause
+#
+# backup  the previous file is kept first, and restores the module
+# verify  the file is read back and compared after the module's success
+# hold    the first interrupting signal during the update is held, a second abandons
+# lock    one command at a time talks to a module
+# driver  a kernel driver bound at the module's address is refused
+# state   the emulated module's state file: symlinks, unreadable files, bad folders
+# cause   a failed update's message names what went wrong
+source "$(dirname "$0")/tool_lib.sh"
+
+backups="$XDG_STATE_HOME/tessaly/backups"
+small="$work/small.json"
+printf '{"a":1}\n' >"$small"   # one frame: an update of about 6 s in real time
+
+# The one backup file in $backups; fails the case when there is not exactly one.
+the_backup() {
+  local found
+  found=$(find "$backups" -type f 2>/dev/null)
+  [ "$(printf '%s' "$found" | grep -c .)" -eq 1 ] || { fail "expected one backup, found: ${found:-none}"; return 1; }
+  printf '%s' "$found"
+}
+
+# start_write ENV... -- ARGS...: a write in the background, with SIGINT at
+# its default (a shell's background jobs ignore it otherwise); sets $pid, and
+# its stderr goes to $work/bg.err. stop_write waits for it, sets $status and
+# puts its output where the checks look.
+start_write() {
+  local env=()
+  while [ "$1" != -- ]; do env+=("$1"); shift; done
+  shift
+  env "${env[@]}" env --default-signal=INT,TERM,HUP "$TESSALY" write "$@" </dev/null >"$work/bg.out" 2>"$work/bg.err" &
+  pid=$!
+}
+stop_write() {
+  wait "$pid"; status=$?
+  mv "$work/bg.out" "$work/out"; mv "$work/bg.err" "$work/err"
+}
+
+# Waits until the background tool's stderr holds TEXT (at most 30 s).
+wait_for_err() {
+  for _ in $(seq 300); do
+    grep -qF -- "$1" "$work/bg.err" && return 0
+    sleep 0.1
+  done
+  fail "stderr never showed: $1"
+  return 1
+}
+
+group_backup() {
+  need_emulator
+
+  case_begin "the backup holds what the module stored, 0600, named before the upload and at the end"
+  run -- write "${sim[@]}" --yes "$vc4"
+  status_is 0
+  backup=$(the_backup) || return
+  same_file "$backup" "$stored"
+  [ "$(stat -c %a "$backup")" = 600 ] || fail "the backup's mode is $(stat -c %a "$backup")"
+  case $(basename "$backup") in
+    tuning-[0-9]*-[0-9]*-i2c-1-emulated-0x00010006.json) ;;
+    *) fail "the backup's name does not tell time, bus and version: $backup" ;;
+  esac
+  before=$(grep -nF "backup of the tuning file that the module stores now: $backup" "$work/err" | cut -d: -f1)
+  flag=$(grep -nF "[set_tuning_data] Write update flag." "$work/err" | cut -d: -f1)
+  if [ -z "$before" ] || [ -z "$flag" ] || [ "$before" -ge "$flag" ]; then
+    fail "the backup is not named before the upload"
+  fi
+  err_has "tessaly: backup of the previous tuning file: $backup"
+  stored_is "$vc4"
+
+  case_begin "writing the backup restores the module"
+  run -- write "${sim[@]}" --yes "$backup"
+  status_is 0; stored_is "$stored"
+  [ "$(find "$backups" -type f | wc -l)" -eq 2 ] || fail "the restore kept no backup of its own"
+
+  case_begin "--no-backup keeps none"
+  rm -rf "$backups"
+  run -- write "${sim[@]}" --yes --no-backup "$vc4"
+  status_is 0; err_lacks "backup of"; no_file "$backups"; stored_is "$vc4"
+
+  case_begin "a module that stores nothing needs no backup, and says so"
+  rm -rf "$backups"
+  run OVELIN_SIM_SIZE=0xFFFFFFFF -- write "${sim[@]}" --yes --no-verify "$vc4"
+  status_is 0; err_has "tessaly: the module stores no tuning file now, so no backup is needed"; no_file "$backups"
+
+  # The update never starts when the backup cannot be made.
+  while IFS='|' read -r name env message; do
+    case_begin "no backup, no update: $name"
+    rm -rf "$backups"; mkdir -p "$(dirname "$backups")"
+    case $name in
+      "backups is a file") : >"$backups" ;;
+      "a stored blob that does not inflate") printf 'no zlib stream' >"$state" ;;
+    esac
+    cp "$state" "$work/before.state" 2>/dev/null || cp "$stored" "$work/before.json"
+    # shellcheck disable=SC2086
+    run $env -- write "${sim[@]}" --yes "$vc4"
+    status_is 1; err_has "$message"
+    err_has "nothing was written to the module; --no-backup stores without a backup"
+    err_lacks "[set_tuning_data]"
+    if [ -f "$work/before.state" ]; then same_file "$state" "$work/before.state"; else stored_is "$stored"; fi
+    rm -f "$work/before.state"
+  done <<TABLE
+backups is a file||tessaly: cannot create the backup '$backups/tuning-
+a block of the download fails|OVELIN_SIM_FAIL=rdwr=8|tessaly: reading the backup failed: the module gave no tuning file
+a stored blob that does not inflate||tessaly: reading the backup failed: the data that the module stores does not inflate
+TABLE
+}
+
+group_verify() {
+  need_emulator
+
+  case_begin "verified after the module's success"
+  run -- write "${sim[@]}" --yes "$vc4"
+  status_is 0; err_has "(4705 bytes compressed), verified"
+
+  # A module that reports success but stores something else.
+  while IFS='|' read -r commit message; do
+    case_begin "a module that reports success but does not store it: $commit"
+    rm -rf "$backups"
+    run OVELIN_SIM_COMMIT="$commit" -- write "${sim[@]}" --yes "$vc4"
+    status_is 1; err_has "$message"
+    backup=$(the_backup) || continue
+    err_has "the backup of the previous tuning file is $backup; 'tessaly write $backup' restores it"
+    err_lacks "verified"
+  done <<'TABLE'
+keep|tessaly: the module reported success, but what it stores differs from
+damage|tessaly: the module reported success, but reading back failed: the data that the module stores does not inflate
+TABLE
+
+  case_begin "--no-verify does not read back"
+  run OVELIN_SIM_COMMIT=keep -- write "${sim[@]}" --yes --no-verify "$vc4"
+  status_is 0; err_lacks "verified"; err_lacks "reading back"
+
+  case_begin "the read-back is in the duration shown"
+  run -- write "${sim[@]}" --yes "$vc4"
+  err_has "until the module's verdict, and 0.2 s to read it back"
+  run -- write "${sim[@]}" --yes --no-verify "$vc4"
+  err_lacks "to read it back"
+}
+
+group_hold() {
+  need_emulator
+  # Real pacing: the window from the update flag to the verdict lasts about 6 s.
+  local real=(--sim-state "$state")
+
+  for sig in INT HUP; do
+    case_begin "one SIG$sig during the update is held"
+    rm -f "$state"
+    start_write -- "${real[@]}" --yes "$small"
+    wait_for_err "[set_tuning_data] Write update flag." || { kill -9 "$pid"; continue; }
+    # The pauses of the update run with the least timer slack.
+    [ "$(cat "/proc/$pid/timerslack_ns")" = 1 ] || fail "timer slack $(cat "/proc/$pid/timerslack_ns") ns"
+    kill -s "$sig" "$pid"
+    stop_write
+    status_is 0
+    err_has "tessaly: the module is being updated; stopping now may leave it without a usable tuning file; up to "
+    err_has " s left; a second Ctrl-C abandons the update"
+    [ "$(grep -c "being updated" "$work/err")" -eq 1 ] || fail "the warning is not one line"
+    err_has "verified"; stored_is "$small"
+  done
+
+  for pair in "INT INT" "TERM HUP"; do
+    case_begin "a second signal abandons the update: $pair"
+    rm -f "$state"; rm -rf "$backups"
+    start_write -- "${real[@]}" --yes "$small"
+    wait_for_err "[set_tuning_data] Write update flag." || { kill -9 "$pid"; continue; }
+    read -r first second <<<"$pair"
+    kill -s "$first" "$pid"
+    wait_for_err "a second Ctrl-C abandons" || { kill -9 "$pid"; continue; }
+    kill -s "$second" "$pid"
+    stop_write
+    status_is 130
+    backup=$(the_backup) || continue
+    err_has "tessaly: update abandoned; the module may hold no usable tuning file; restore the backup with 'tessaly write $backup'"
+    err_lacks "verified"
+    run -- write "${sim[@]}" --yes "$backup"
+    status_is 0; stored_is "$stored"
+  done
+
+  case_begin "outside the update, SIGINT ends the tool at once"
+  rm -f "$state"
+  mkfifo "$work/answer"
+  sleep 30 >"$work/answer" &
+  holder=$!
+  env --default-signal=INT "$TESSALY" write "${real[@]}" "$small" <"$work/answer" >"$work/bg.out" 2>"$work/bg.err" &
+  pid=$!
+  wait_for_err "Continue? [y/N]"
+  kill -INT "$pid"
+  stop_write
+  kill "$holder" 2>/dev/null; wait "$holder" 2>/dev/null
+  status_is $((128 + 2)); err_lacks "being updated"; stored_is "$stored"
+}
+
+group_lock() {
+  need_emulator
+
+  case_begin "two writers: the second waits, then gives up naming the first"
+  start_write -- --sim-state "$state" --yes "$small"
+  wait_for_err "[set_tuning_data] Write update flag." || { kill -9 "$pid"; return; }
+  first=$pid
+  run -- write "${sim[@]}" --yes "$vc4"
+  status_is 1
+  err_has "tessaly: /dev/i2c-1 (emulated) is in use by process $first"
+  err_has "; waiting up to 3 s"
+  err_has "one command at a time talks to a module"
+  err_lacks "[set_tuning_data]"
+  pid=$first; stop_write
+  status_is 0; stored_is "$small"
+
+  case_begin "a command waits for a lock that is released within the wait"
+  flock "$state.lock" sleep 1 &
+  holder=$!
+  sleep 0.2
+  run -- probe "${sim[@]}"
+  wait "$holder"
+  status_is 0; err_has "is in use by another process; waiting up to 3 s"; out_has "module: present"
+}
+
+group_driver() {
+  local sys="$work/sys"
+  mkdir -p "$sys/bus/i2c/drivers/ovcam" "$sys/bus/i2c/devices/3-000c" "$sys/bus/i2c/devices/1-000c"
+  ln -s ../../../../bus/i2c/drivers/ovcam "$sys/bus/i2c/devices/3-000c/driver"
+  ln -s ../../../../bus/i2c/drivers/ovcam "$sys/bus/i2c/devices/1-000c/driver"
+
+  for command in probe read "write --yes $vc4"; do
+    case_begin "a bound driver is refused: $command"
+    # shellcheck disable=SC2086
+    run TESSALY_SYSFS_ROOT="$sys" -- $command --bus 3
+    status_is 1; out_empty
+    err_has "tessaly: the kernel driver 'ovcam' owns address 0x0c on i2c-3"
+    err_has "unbind the driver first (echo 3-000c > /sys/bus/i2c/drivers/ovcam/unbind), or give --force"
+
+    case_begin "--force goes past the driver: $command"
+    # shellcheck disable=SC2086
+    run TESSALY_SYSFS_ROOT="$sys" -- $command --bus 3 --force
+    status_is 1; err_lacks "kernel driver"; err_has "tessaly: /dev/i2c-3 does not exist"
+  done
+
+  case_begin "no driver bound: nothing to refuse"
+  run TESSALY_SYSFS_ROOT="$sys" -- probe --bus 4
+  status_is 1; err_lacks "kernel driver"; err_has "tessaly: /dev/i2c-4 does not exist"
+
+  if [ -n "$SIM_LIBRARY" ] && [ -f "$SIM_LIBRARY" ]; then
+    case_begin "the emulated bus has no kernel driver"
+    run TESSALY_SYSFS_ROOT="$sys" -- probe "${sim[@]}"
+    status_is 0; out_has "module: present on /dev/i2c-1 (emulated)"
+  fi
+}
+
+# Runs the tool as a user without root's power over file modes.
+as_user() {
+  if [ "$(id -u)" -eq 0 ]; then
+    setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
+  else
+    "$@"
+  fi
+}
+
+group_state() {
+  need_emulator
+
+  case_begin "a symlink at the state path is refused and its target left alone"
+  printf 'precious\n' >"$work/victim"
+  ln -s "$work/victim" "$state"
+  for command in probe "write --yes $vc4"; do
+    # shellcheck disable=SC2086
+    run -- $command "${sim[@]}"
+    status_is 1
+    err_has "ovelin_i2c_sim: the state file $state is a symbolic link, which the emulator does not follow"
+    [ "$(cat "$work/victim")" = precious ] || fail "the link's target was changed"
+    [ -L "$state" ] || fail "the link was replaced"
+  done
+
+  while IFS='|' read -r name setup message; do
+    case_begin "$name"
+    rm -rf "$work/bad"; mkdir "$work/bad"
+    eval "$setup"
+    run -- probe --sim-fast --sim-state "$work/bad/module.state"
+    status_is 1; out_empty; err_has "$message"
+  done <<TABLE
+a state file that is a folder|mkdir "\$work/bad/module.state"|ovelin_i2c_sim: cannot read the state file $work/bad/module.state: Is a directory
+a folder that does not exist|rmdir "\$work/bad"|'$work/bad/module.state.lock' beside the emulated module's state file: No such file or directory
+a folder that is a file|rmdir "\$work/bad"; : >"\$work/bad"|'$work/bad/module.state.lock' beside the emulated module's state file: Not a directory
+TABLE
+
+  # A state file that cannot be written: in a read-only folder, as a user
+  # who cannot write there, and under a name that leaves no room for the
+  # temporary file's (as anyone). The lock file is made first, so that the
+  # emulator meets the folder.
+  chmod 711 "$work"
+  local fresh="$work/fresh.state"
+  "$TESSALY" probe --sim-fast --sim-state "$fresh" >/dev/null 2>&1 </dev/null
+  [ -s "$fresh" ] || fail "a fresh module wrote no state file"
+  local long
+  long=$(printf 'n%.0s' $(seq 250))   # the lock file's name fits, the temporary's does not
+  local setups=("read-only folder|$work/ro|module.state|Permission denied|as_user")
+  if [ "$(id -u)" -ne 0 ] || setpriv --reuid=65534 --regid=65534 --clear-groups -- test -x "$TESSALY"; then :
+  else
+    echo "user 65534 cannot run $TESSALY here; the read-only folder is left to the long-name case"
+    setups=()
+  fi
+  setups+=("name without room for a temporary file|$work/long|$long|File name too long|")
+  for setup in "${setups[@]}"; do
+    IFS='|' read -r kind dir name cause runner <<<"$setup"
+    local path="$dir/$name"
+    while IFS='|' read -r case prepare command message; do
+      case_begin "$kind: $case"
+      rm -rf "$dir"; mkdir "$dir"
+      : >"$path.lock"
+      if [ "$prepare" = "state file" ]; then cp "$fresh" "$path"; fi
+      if [ -n "$runner" ]; then chown -R 65534:65534 "$dir" 2>/dev/null; chmod 555 "$dir"; fi
+      # shellcheck disable=SC2086
+      $runner env XDG_STATE_HOME="$dir" "$TESSALY" $command --sim-fast --sim-state "$path" \
+        </dev/null >"$work/out" 2>"$work/err"
+      status=$?
+      status_is 1; err_has "$message"; err_has "cannot create a file in $dir: $cause"
+      err_lacks "the module stored"
+      if [ "$prepare" = "state file" ]; then same_file "$path" "$fresh"; else no_file "$path"; fi
+      no_temp_in "$dir"
+      chmod 755 "$dir"
+    done <<TABLE
+no state file yet|none|probe|ovelin_i2c_sim: cannot write the state file $path
+a store that cannot persist|state file|write --yes --no-backup $vc4|tessaly: storing '$vc4' failed: lost contact with the module while waiting for its verdict
+a store that cannot persist, unverified|state file|write --yes --no-backup --no-verify $vc4|; the module's store did not persist
+TABLE
+  done
+
+  case_begin "a store leaves no temporary file and a private state file"
+  rm -f "$state"
+  run -- write "${sim[@]}" --yes --no-backup "$vc4"
+  status_is 0; no_temp_in "$work"; stored_is "$vc4"
+  [ "$(stat -c %a "$state")" = 600 ] || fail "the state file's mode is $(stat -c %a "$state")"
+}
+
+group_cause() {
+  need_emulator
+  # The small file's update: transfers 1 to 3 check the module, 4 and 5 send
+  # the frames, 6 and 7 are the verdict's polls.
+  while IFS='|' read -r env verdict; do
+    case_begin "the cause of a failed update: $env"
+    # shellcheck disable=SC2086
+    run $env -- write "${sim[@]}" --yes --no-backup "$small"
+    status_is 1; err_has "tessaly: storing '$small' failed: $verdict"; stored_is "$stored"
+  done <<'TABLE'
+OVELIN_SIM_FAIL=rdwr=6,rdwr=7|lost contact with the module while waiting for its verdict
+OVELIN_SIM_STATUS=0xFFFFFFFF,0xFFFFFFFF|the module gave no verdict within 10.0 s (its status: 0xffffffff)
+OVELIN_SIM_FAIL=rdwr=6 OVELIN_SIM_STATUS=1|the module gave no verdict within 10.0 s (its status: 0x00000001)
+TABLE
+}
+
+run_group

@@ -1,0 +1,109 @@
+// tessaly check: whether libcamera's Raspberry Pi pipeline loads tuning files.
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "command_line.hpp"
+#include "commands.hpp"
+#include "files.hpp"
+#include "libcamera_rules.hpp"
+#include "report.hpp"
+#include "trailing_commas.hpp"
+#include "tuning_check.hpp"
+
+namespace tessaly {
+
+namespace {
+
+int runCheck(const Invocation& invocation) {
+    const ParsedArgs args = parseArgs(
+        "check", {{"target", 't', true}, {"json", 0, false}, {"repair", 0, false}}, invocation.args);
+    if (args.positional().empty()) {
+        throw UsageError("check", "no file given");
+    }
+    const std::string target = args.value("target");
+    if (args.has("target") && targetSizes(target) == nullptr) {
+        throw UsageError("check", "unknown target '" + target + "' for --target: bcm2835 or pisp");
+    }
+    std::vector<CheckReport> reports;
+    bool allLoad = true;
+    for (const std::string& file : args.positional()) {
+        const std::string shownFile = file == "-" ? std::string("<stdin>") : file;
+        std::string text;
+        try {
+            text = readInputFile(file);
+        } catch (const Failure& e) {
+            say(e.what());
+            allLoad = false;
+            continue;
+        }
+        std::string repair;
+        if (args.has("repair")) {
+            RepairedText repaired = removeTrailingCommas(text);
+            repair = describeRepair(repaired);
+            text = std::move(repaired.text);
+        }
+        CheckReport report = checkTuningText(shownFile, text, target);
+        if (!repair.empty()) {
+            report.findings.insert(report.findings.begin(), Finding{Severity::Note, 0, "", "--repair " + repair});
+        }
+        allLoad = allLoad && report.loads();
+        if (!args.has("json")) {
+            printCheckReport(report, stdout);
+        }
+        reports.push_back(std::move(report));
+    }
+    if (args.has("json")) {
+        std::fputs(reportsAsJson(reports).c_str(), stdout);
+    }
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        throw Failure("writing to standard output failed: " + errnoText(errno));
+    }
+    return allLoad ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+extern const Command kCheckCommand = {
+    "check",
+    "tell whether libcamera loads tuning files",
+    "Usage: tessaly check [--target bcm2835|pisp] [--json] [--repair] FILE...\n"
+    "\n"
+    "Tells whether libcamera's Raspberry Pi pipeline loads each FILE (\"-\" for\n"
+    "standard input), for the target the file names or the one given, and\n"
+    "what it would silently do otherwise than the file means. It reads the\n"
+    "file as libcamera does: a trailing comma is accepted, and a key that\n"
+    "appears twice in one object is found at any level. It touches no module.\n"
+    "\n"
+    "Each finding is one line on standard output:\n"
+    "  FILE:LINE: KIND: PATH: what, and what to do\n"
+    "where PATH is the member, such as\n"
+    "  algorithms[7].\"rpi.agc\".channels[0].metering_modes.matrix.weights\n"
+    "LINE and PATH are left out for the whole file, and KIND is one of:\n"
+    "  error    libcamera refuses the file or aborts the camera process\n"
+    "  warning  it loads, but a value or block is not used as written\n"
+    "  note     it loads as written; convert and write need --repair first\n"
+    "Then one line per file: \"FILE: loads on pisp (2 warnings)\" or\n"
+    "\"FILE: does not load on pisp (1 error)\".\n"
+    "\n"
+    "Options:\n"
+    "  -t, --target TARGET  check for bcm2835 (vc4, up to the Pi 4) or pisp\n"
+    "                       (Pi 5) instead of the file's own target\n"
+    "      --json           print a JSON array instead, one object per file:\n"
+    "                       {\"file\", \"target\", \"loads\": true|false,\n"
+    "                        \"errors\", \"warnings\", \"notes\": counts,\n"
+    "                        \"findings\": [{\"file\", \"line\" (0: the whole\n"
+    "                        file), \"severity\": \"error\"|\"warning\"|\"note\",\n"
+    "                        \"path\" (\"\": the whole file), \"message\"}]}\n"
+    "      --repair         remove trailing commas first, as convert --repair\n"
+    "                       and write --repair do, and say on which lines\n"
+    "  -h, --help           show this help\n"
+    "\n"
+    "A file that cannot be read is named on standard error and left out.\n"
+    "\n"
+    "Exit status: 0 when every FILE loads (warnings allowed), 1 when any does\n"
+    "not or cannot be read, 2 for a wrong command line.\n",
+    runCheck,
+};
+
+}  // namespace tessaly

@@ -1,0 +1,31 @@
+// The checks that convert and write run on the texts they are given and
+// produce: --repair, the refusal of repeated keys, and libcamera's view of
+// the result.
+#ifndef TESSALY_COMMAND_CHECKS_HPP
+#define TESSALY_COMMAND_CHECKS_HPP
+
+#include <string>
+
+namespace tessaly {
+
+// The text that a command goes on with. With `repair`, trailing commas are
+// removed and the lines are named; without it, a trailing comma is a Failure
+// that names its line and suggests --repair. Repeated keys are a Failure
+// naming both lines unless `force`, and are then only shown.
+std::string prepareTuningText(const std::string& shownName, const std::string& raw, bool repair, bool force);
+
+// After a conversion into `layout` ("vc4" or "pisp"): shows what libcamera
+// would say of `converted`, written to `outputPath` (standard output when it
+// is empty or "-"), and each default AGC mode that differs from `original`,
+// as warnings.
+void reportConversionChecks(const std::string& original, const std::string& converted, const std::string& layout,
+                            const std::string& outputPath);
+
+// Before a write: shows the findings on `text` for the target that it names.
+// A text that would not load is a Failure unless `force`. Returns the check's
+// summary for the write's summary lines.
+std::string checkBeforeWrite(const std::string& shownName, const std::string& text, bool force);
+
+}  // namespace tessaly
+
+#endif  // TESSALY_COMMAND_CHECKS_HPP
