@@ -5,6 +5,7 @@
 #include "bus_access.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "files.hpp"
 #include "library_output.hpp"
 #include "module_options.hpp"
 #include "ovelin_tessaly.hpp"
@@ -69,7 +70,7 @@ int runProbe(const Invocation& invocation) {
                   std::to_string(static_cast<unsigned>(word)) + ")\n";
     }
     library.restore();
-    std::fputs(report.c_str(), stdout);
+    writeStandardOutput(report);
     return 0;
 }
 

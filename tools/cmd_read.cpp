@@ -54,7 +54,7 @@ int runRead(const Invocation& invocation) {
         throw UsageError("read", "unexpected argument '" + args.positional().front() + "'");
     }
     const ModuleTarget target = moduleTarget("read", args, invocation.argv);
-    Output output(args.value("output"));
+    Output output(fileOption("read", args, "output"));
 
     requireBusNode(target.bus);
     const ModuleCheck check = checkModuleAndStoredSize(target.bus);
@@ -71,7 +71,7 @@ int runRead(const Invocation& invocation) {
         LibraryOutput library(status);
         try {
             Ovelin::OvelinUtils module(target.bus);
-            text = module.readJson();
+            text = duringStep("reading the tuning file from the module", [&] { return module.readJson(); });
         } catch (const std::length_error&) {
             throw Failure("the module announces a stored size of " + std::to_string(size) +
                           " bytes, more than can be held");
@@ -94,11 +94,10 @@ int runRead(const Invocation& invocation) {
         throw Failure("reading the tuning file from " + describeTarget(target) + " failed");
     }
     if (args.has("pretty")) {
-        if (const auto problem = inspectJson(text)) {
-            say("warning: the stored text is no JSON (line " + std::to_string(problem->line) + ": " +
-                problem->message + "); it is written as it is");
+        if (const auto problem = duringStep("checking the stored text", [&] { return inspectJson(text); })) {
+            say("warning: " + describeProblem("the stored text", *problem) + "; it is written as it is");
         } else {
-            text = indentJson(text);
+            text = duringStep("indenting the stored text", [&] { return indentJson(text); });
         }
     }
     output.commit(text);

@@ -16,8 +16,9 @@ int runTemplate(const Invocation& invocation) {
     if (!args.positional().empty()) {
         throw UsageError("template", "unexpected argument '" + args.positional().front() + "'");
     }
-    Output output(args.value("output"));
-    output.commit(args.has("pretty") ? indentJson(json_template) : json_template);
+    Output output(fileOption("template", args, "output"));
+    output.commit(args.has("pretty") ? duringStep("indenting the template", [] { return indentJson(json_template); })
+                                    : json_template);
     return 0;
 }
 

@@ -76,6 +76,8 @@ public:
         } else if (line == protocol::upload_line::kAllSent) {
             stage_ = Stage::Verdict;
             since_ = Clock::now();
+        } else if (line == protocol::upload_line::kSucceeded) {
+            decided_ = true;
         } else if (startsWith(line, protocol::upload_line::kVerifyFailed)) {
             verdict_ = "the module found that the data does not match its checksum";
         } else if (startsWith(line, protocol::upload_line::kTooLarge)) {
@@ -102,10 +104,15 @@ public:
                            (lastStatus_ ? " (its status: " + std::string(status) + ")" : std::string());
             }
         }
+        decided_ = decided_ || !verdict_.empty();
     }
 
+    // Nothing once the module's verdict is in: the waiting is over.
     std::string describe() {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (decided_) {
+            return {};
+        }
         switch (stage_) {
         case Stage::Opening:
             return "storing: opening the update";
@@ -161,6 +168,7 @@ private:
     int failedStatusReads_ = 0;
     bool statusReadFailed_ = false;
     std::optional<std::uint32_t> lastStatus_;
+    bool decided_ = false;
 };
 
 // Asks on standard error; only "y" or "yes" is a yes, and the end of the
@@ -260,11 +268,14 @@ Payload preparePayload(const WriteRequest& request) {
     payload.text = readInputFile(request.file);
     payload.kind = "raw text, not checked";
     if (!request.raw) {
-        payload.text = prepareTuningText(shownFile, payload.text, request.repair, request.force);
+        payload.text = duringStep("checking " + request.shownName, [&] {
+            return prepareTuningText(shownFile, payload.text, request.repair, request.force);
+        });
         TuningLayout layout;
-        if (const auto problem = inspectJson(payload.text, &layout)) {
-            throw Failure(shownFile + ":" + std::to_string(problem->line) + ": not JSON: " + problem->message,
-                          {"nothing was written; use --raw to store a text that is no JSON"});
+        if (const auto problem =
+                duringStep("checking " + request.shownName, [&] { return inspectJson(payload.text, &layout); })) {
+            throw Failure(describeProblem(shownFile, *problem),
+                          {"nothing was written"});
         }
         payload.kind = layout.isObject ? "JSON, layout " + describeLayout(layout) : "JSON";
         payload.libcamera = checkBeforeWrite(shownFile, payload.text, request.force);

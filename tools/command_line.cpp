@@ -91,6 +91,14 @@ ParsedArgs parseArgs(const std::string& command, const std::vector<OptionSpec>& 
     return parsed;
 }
 
+std::string fileOption(const std::string& command, const ParsedArgs& args, const std::string& name,
+                       const std::string& fallback) {
+    if (args.has(name) && args.value(name).empty()) {
+        throw UsageError(command, "option '--" + name + "' needs a file name");
+    }
+    return args.value(name, fallback);
+}
+
 unsigned long parseNumber(const std::string& command, const std::string& option,
                           const std::string& text, unsigned long max) {
     const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');

@@ -35,6 +35,11 @@ private:
 ParsedArgs parseArgs(const std::string& command, const std::vector<OptionSpec>& specs,
                      const std::vector<std::string>& args);
 
+// The value of an option that names a file, or `fallback` when the option is
+// absent; throws UsageError naming `command` when it is given empty.
+std::string fileOption(const std::string& command, const ParsedArgs& args, const std::string& name,
+                       const std::string& fallback = {});
+
 // A number in decimal or with a 0x prefix, at most `max`; throws UsageError
 // that names the option.
 unsigned long parseNumber(const std::string& command, const std::string& option,

@@ -7,7 +7,7 @@ namespace tessaly {
 
 std::unique_ptr<Ovelin::OvelinUtils> facadeWithoutModule() {
     StatusLine quiet;
-    LibraryOutput library(quiet, {}, false);
+    LibraryOutput library(quiet, {}, LibraryOutput::Lines::Hidden);
     return std::make_unique<Ovelin::OvelinUtils>(-1);
 }
 

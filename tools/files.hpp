@@ -2,20 +2,38 @@
 #ifndef TESSALY_FILES_HPP
 #define TESSALY_FILES_HPP
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace tessaly {
 
-// The whole content of `path`, or of standard input for "-". Throws Failure
-// naming the file.
+// The whole content of `path`, or of standard input for "-". A file larger
+// than 16 MiB is refused before it is read, standard input once that much
+// has been read. Throws Failure naming the file.
 std::string readInputFile(const std::string& path);
 
-// Where a command's data goes: standard output (an empty path or "-"), or a
-// file. A file is written as a temporary file beside it, created at once so
-// that an unwritable place fails before any long work, and renamed over the
-// target by commit(). Without a commit, and when the program is stopped by
-// SIGINT, SIGTERM or SIGHUP, the temporary file is removed again and the
-// target is left as it was.
+// Writes `text` on standard output at once. Throws Failure, with the reason,
+// when it cannot be written.
+void writeStandardOutput(const std::string& text);
+
+// Flushes and closes standard output at the end of the program. Throws
+// Failure when anything written to it was lost.
+void finishStandardOutput();
+
+// Where a command's data goes: standard output (an empty path or "-"), or
+// the file that the path names, resolved through symbolic links.
+//
+// A regular file, or a new name, is written as a temporary file beside it,
+// created at once (so that an unwritable place fails before any long work),
+// and renamed over the target by commit(); an existing target's permission
+// bits, and its owner and group where the process may set them, are kept.
+// The temporary file is removed again without a commit, and when the
+// program is ended by a signal; the target is then left as it was. A hard
+// link to the target is not written through: the target is replaced.
+//
+// Anything else (a FIFO, a device, a socket) is opened at once and written
+// directly by commit(), in order, never truncated or replaced.
 class Output {
 public:
     explicit Output(std::string path);
@@ -25,13 +43,17 @@ public:
 
     void commit(const std::string& data);
 
-    // The target as the messages name it.
-    std::string name() const;
-
 private:
-    void discard();
+    enum class Kind { StandardOutput, Replaced, Direct };
 
-    std::string path_;
+    void createTemporary(const struct stat* existing);  // nullptr for a new file
+    void openDirect(bool socket);
+    void discard();
+    [[noreturn]] void fail(int error);
+
+    Kind kind_ = Kind::StandardOutput;
+    std::string path_;    // as the user gave it, for messages
+    std::string target_;  // the file written: path_ with its links resolved
     std::string tempPath_;
     int fd_ = -1;
 };

@@ -1,11 +1,14 @@
 #include "json_text.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <sstream>
 #include <vector>
 
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
+
+#include "tuning/nesting_guard.hpp"
 
 namespace tessaly {
 
@@ -13,10 +16,6 @@ namespace {
 
 constexpr std::size_t kIndent = 4;
 constexpr std::size_t kLineWidth = 100;
-
-std::size_t skipBom(const std::string& text) {
-    return text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -50,6 +49,69 @@ std::size_t skipScalar(const std::string& text, std::size_t i) {
     return i;
 }
 
+// Index just past the value that starts at i: a string, an array or object
+// with all that it holds, or a number or word.
+std::size_t skipValue(const std::string& text, std::size_t i) {
+    if (i >= text.size()) {
+        return i;
+    }
+    if (text[i] == '"') {
+        return skipString(text, i);
+    }
+    if (text[i] != '{' && text[i] != '[') {
+        return skipScalar(text, i);
+    }
+    std::size_t depth = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '"') {
+            i = skipString(text, i);
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            return i + 1;
+        }
+        ++i;
+    }
+    return i;
+}
+
+// The data that the reader keeps of a value: a string without its quotation
+// marks, its escapes of ASCII characters resolved (others stay as written,
+// which no ASCII name can match); a number or word as written; nothing for
+// an array or object.
+std::string scalarData(const std::string& value) {
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
+        const bool scalar = !value.empty() && value.front() != '"' && value.front() != '[' && value.front() != '{';
+        return scalar ? value : std::string();
+    }
+    std::string data;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[i] != '\\' || i + 2 >= value.size()) {
+            data += value[i];
+            continue;
+        }
+        const char escaped = value[++i];
+        static const std::string kFrom = "\"\\/bfnrt";
+        static const std::string kTo = "\"\\/\b\f\n\r\t";
+        const std::size_t at = kFrom.find(escaped);
+        if (at != std::string::npos) {
+            data += kTo[at];
+        } else if (escaped == 'u' && i + 4 < value.size() &&
+                   value.compare(i + 1, 2, "00") == 0 && std::isxdigit(static_cast<unsigned char>(value[i + 3])) &&
+                   std::isxdigit(static_cast<unsigned char>(value[i + 4])) && value[i + 3] < '8') {
+            data += static_cast<char>(std::stoi(value.substr(i + 3, 2), nullptr, 16));
+            i += 4;
+        } else {
+            data += '\\';
+            data += escaped;
+        }
+    }
+    return data;
+}
+
 // The plain values of the array whose bracket is at i, when it holds no
 // object or array; `end` is set past its closing bracket.
 bool plainArray(const std::string& text, std::size_t i, std::vector<std::string>& values,
@@ -78,22 +140,70 @@ std::size_t columnOf(const std::string& out) {
 
 }  // namespace
 
+std::string describeProblem(const std::string& file, const JsonProblem& problem) {
+    return file + ":" + std::to_string(problem.line) + ": " + problem.message;
+}
+
+JsonProblem notJson(unsigned long line, const std::string& readerMessage) {
+    return JsonProblem{line, "not JSON: " + readerMessage};
+}
+
+std::optional<JsonProblem> nestingProblem(const std::string& text) {
+    if (const unsigned long line = Ovelin::tuning::lineBeyondNestingLimit(text)) {
+        return JsonProblem{line, "nested " + Ovelin::tuning::beyondNestingLimit()};
+    }
+    return std::nullopt;
+}
+
 std::optional<JsonProblem> inspectJson(const std::string& text, TuningLayout* layout) {
-    boost::property_tree::ptree tree;
+    if (auto problem = nestingProblem(text)) {
+        return problem;
+    }
     try {
+        boost::property_tree::ptree tree;
         std::istringstream stream(text);
         boost::property_tree::read_json(stream, tree);
     } catch (const boost::property_tree::json_parser_error& e) {
-        return JsonProblem{e.line(), e.message()};
+        return notJson(e.line(), e.message());
     }
     if (layout != nullptr) {
-        const std::size_t first = skipBlanks(text, skipBom(text));
-        layout->isObject = first < text.size() && text[first] == '{';
-        layout->hasVersion = layout->isObject && tree.find("version") != tree.not_found();
-        auto target = tree.find("target");
-        layout->target = layout->isObject && target != tree.not_found() ? target->second.data() : "";
+        *layout = scanLayout(text);
     }
     return std::nullopt;
+}
+
+TuningLayout scanLayout(const std::string& text) {
+    TuningLayout layout;
+    std::size_t i = skipBlanks(text, Ovelin::tuning::jsonTextStart(text));
+    if (i >= text.size() || text[i] != '{') {
+        return layout;
+    }
+    layout.isObject = true;
+    bool targetSeen = false;
+    i = skipBlanks(text, i + 1);
+    while (i < text.size() && text[i] == '"') {
+        const std::size_t keyEnd = skipString(text, i);
+        const std::string key = scalarData(text.substr(i, keyEnd - i));
+        i = skipBlanks(text, keyEnd);
+        if (i >= text.size() || text[i] != ':') {
+            break;
+        }
+        i = skipBlanks(text, i + 1);
+        const std::size_t valueEnd = skipValue(text, i);
+        if (key == "version") {
+            layout.hasVersion = true;
+        } else if (key == "target" && !targetSeen) {
+            // The reader's tree keeps no data for an array or object.
+            targetSeen = true;
+            layout.target = scalarData(text.substr(i, valueEnd - i));
+        }
+        i = skipBlanks(text, valueEnd);
+        if (i >= text.size() || text[i] != ',') {
+            break;
+        }
+        i = skipBlanks(text, i + 1);
+    }
+    return layout;
 }
 
 std::string describeLayout(const TuningLayout& layout) {
@@ -117,7 +227,7 @@ std::string indentJson(const std::string& text) {
         out.append(depth * kIndent, ' ');
     };
     std::vector<std::string> values;
-    std::size_t i = skipBom(text);
+    std::size_t i = Ovelin::tuning::jsonTextStart(text);
     while (i < text.size()) {
         const char c = text[i];
         if (isBlank(c)) {

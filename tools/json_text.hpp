@@ -15,21 +15,37 @@ struct TuningLayout {
     std::string target;      // its top-level "target", when it has one
 };
 
+// What is wrong with a text, and where.
 struct JsonProblem {
     unsigned long line = 0;  // counted from 1
-    std::string message;     // the parser's description
+    std::string message;     // "not JSON: <the reader's words>", or the nesting limit
 };
 
-// Parses the text as JSON. Returns the problem the parser found, or nothing
-// and fills `layout`.
+// A problem as the tool reports it: "FILE:LINE: MESSAGE".
+std::string describeProblem(const std::string& file, const JsonProblem& problem);
+
+// A text that the JSON reader refused on `line`, saying `readerMessage`.
+JsonProblem notJson(unsigned long line, const std::string& readerMessage);
+
+// The nesting guard that the library applies before each parse, alone: a
+// text nested deeper than the library takes, or nothing. Cheap.
+std::optional<JsonProblem> nestingProblem(const std::string& text);
+
+// Checks the text as the library reads it: the nesting guard, then the JSON
+// reader. Returns the problem found, or nothing and fills `layout`.
 std::optional<JsonProblem> inspectJson(const std::string& text, TuningLayout* layout = nullptr);
+
+// The layout from a light scan of the top-level members, without a check of
+// the rest of the text; for a text that the library is about to parse.
+TuningLayout scanLayout(const std::string& text);
 
 // "legacy", "vc4", "pisp", or "version 2 for target 'X'".
 std::string describeLayout(const TuningLayout& layout);
 
 // The same JSON text indented by four blanks per level, one member per line;
 // arrays of plain values are filled onto lines of about 100 columns. Every
-// string, number and word stays exactly as written. `text` must be valid JSON.
+// string, number and word stays exactly as written; a byte-order mark that
+// the reader skips is left out. `text` must be one that inspectJson accepts.
 std::string indentJson(const std::string& text);
 
 }  // namespace tessaly

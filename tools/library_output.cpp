@@ -10,8 +10,8 @@
 
 namespace tessaly {
 
-LibraryOutput::LibraryOutput(StatusLine& status, Observer observer, bool echo)
-    : status_(status), observer_(std::move(observer)), echo_(echo) {
+LibraryOutput::LibraryOutput(StatusLine& status, Observer observer, Lines lines)
+    : status_(status), observer_(std::move(observer)), lines_(lines) {
     std::fflush(stdout);
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
@@ -56,11 +56,6 @@ void LibraryOutput::restore() {
     forwarder_.join();
 }
 
-std::vector<std::string> LibraryOutput::lines() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-}
-
 void LibraryOutput::forward(int readEnd) {
     std::string pending;
     char buffer[4096];
@@ -82,22 +77,14 @@ void LibraryOutput::forward(int readEnd) {
             if (observer_) {
                 observer_(line);
             }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                lines_.push_back(line);
-            }
-            if (echo_) {
+            if (lines_ == Lines::Shown) {
                 status_.printLine(line);
             }
         }
     }
     // A last line without its line feed is passed on too.
-    if (!pending.empty()) {
-        if (echo_) {
-            status_.printLine(pending);
-        }
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.push_back(pending);
+    if (!pending.empty() && lines_ == Lines::Shown) {
+        status_.printLine(pending);
     }
     close(readEnd);
 }

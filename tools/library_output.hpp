@@ -7,10 +7,8 @@
 #define TESSALY_LIBRARY_OUTPUT_HPP
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "status_line.hpp"
 
@@ -20,9 +18,11 @@ class LibraryOutput {
 public:
     using Observer = std::function<void(const std::string& line)>;
 
-    // With `echo` false the lines are kept but not printed, for calls whose
-    // messages say nothing to the user.
-    explicit LibraryOutput(StatusLine& status, Observer observer = {}, bool echo = true);
+    // Whether the library's lines reach standard error. Hidden is for calls
+    // whose messages say nothing to the user.
+    enum class Lines { Shown, Hidden };
+
+    explicit LibraryOutput(StatusLine& status, Observer observer = {}, Lines lines = Lines::Shown);
     ~LibraryOutput();
     LibraryOutput(const LibraryOutput&) = delete;
     LibraryOutput& operator=(const LibraryOutput&) = delete;
@@ -30,19 +30,14 @@ public:
     // Puts standard output back and waits until every line has been passed on.
     void restore();
 
-    // The lines seen so far, without their line feeds.
-    std::vector<std::string> lines();
-
 private:
     void forward(int readEnd);
 
     StatusLine& status_;
     Observer observer_;
-    const bool echo_;
+    const Lines lines_;
     int savedStdout_ = -1;
     std::thread forwarder_;
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
 };
 
 }  // namespace tessaly

@@ -1,9 +1,11 @@
 // tessaly: reads, stores and converts the tuning file of a camera module.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "commands.hpp"
+#include "files.hpp"
 #include "module_options.hpp"
 #include "report.hpp"
 #include "signals.hpp"
@@ -20,33 +22,34 @@ const Command* const kCommands[] = {&kProbeCommand, &kReadCommand, &kWriteComman
                                     &kTemplateCommand, &kCheckCommand};
 
 void printOverview() {
-    std::FILE* stream = stdout;
-    std::fputs("Usage: tessaly COMMAND [OPTIONS]\n"
-               "       tessaly COMMAND --help\n"
-               "\n"
-               "Reads, stores and converts the camera tuning file that a camera module's\n"
-               "controller keeps, at I2C address 0x0c on one of the board's buses.\n"
-               "\n"
-               "Commands:\n",
-               stream);
+    std::string text = "Usage: tessaly COMMAND [OPTIONS]\n"
+                       "       tessaly COMMAND --help\n"
+                       "\n"
+                       "Reads, stores and converts the camera tuning file that a camera module's\n"
+                       "controller keeps, at I2C address 0x0c on one of the board's buses.\n"
+                       "\n"
+                       "Commands:\n";
     for (const Command* command : kCommands) {
-        std::fprintf(stream, "  %-10s %s\n", command->name, command->summary);
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-10s %s\n", command->name, command->summary);
+        text += line;
     }
-    std::fputs("\n"
-               "The module commands (probe, read, write) take --bus N, or --simulate to run\n"
-               "against the emulated module instead of hardware (also TESSALY_SIMULATE=1).\n"
-               "Data goes to standard output; messages, the library's own among them, and\n"
-               "progress go to standard error.\n"
-               "\n"
-               "Options:\n"
-               "  -h, --help     show this help\n"
-               "  -V, --version  show the version\n"
-               "\n"
-               "Exit status:\n"
-               "  0  success\n"
-               "  1  the module, a file or a conversion failed, or a write was not confirmed\n"
-               "  2  the command line is wrong\n",
-               stream);
+    text += "\n"
+            "The module commands (probe, read, write) take --bus N, or --simulate to run\n"
+            "against the emulated module instead of hardware (also TESSALY_SIMULATE=1).\n"
+            "Data goes to standard output; messages, the library's own among them, and\n"
+            "progress go to standard error.\n"
+            "\n"
+            "Options:\n"
+            "  -h, --help     show this help\n"
+            "  -V, --version  show the version\n"
+            "\n"
+            "Exit status:\n"
+            "  0  success\n"
+            "  1  the module, a file or a conversion failed, or a write was not confirmed;\n"
+            "     also when standard output cannot be written\n"
+            "  2  the command line is wrong\n";
+    writeStandardOutput(text);
 }
 
 void printCommandHelp(const Command& command) {
@@ -56,7 +59,7 @@ void printCommandHelp(const Command& command) {
     if (at != std::string::npos) {
         help.replace(at, placeholder.size(), kModuleOptionsHelp);
     }
-    std::fputs(help.c_str(), stdout);
+    writeStandardOutput(help);
 }
 
 bool asksForHelp(const std::vector<std::string>& args) {
@@ -71,13 +74,14 @@ bool asksForHelp(const std::vector<std::string>& args) {
     return false;
 }
 
-const Command* findCommand(const std::string& name) {
+// Throws UsageError for a name that is no command.
+const Command& findCommand(const std::string& name) {
     for (const Command* command : kCommands) {
         if (name == command->name) {
-            return command;
+            return *command;
         }
     }
-    return nullptr;
+    throw UsageError("", (name[0] == '-' ? "unknown option '" : "unknown command '") + name + "'");
 }
 
 int dispatch(int argc, char** argv) {
@@ -90,23 +94,20 @@ int dispatch(int argc, char** argv) {
         return kExitOk;
     }
     if (first == "-V" || first == "--version") {
-        std::printf("tessaly %s\n", TESSALY_VERSION);
+        writeStandardOutput("tessaly " TESSALY_VERSION "\n");
         return kExitOk;
     }
-    if (first == "help" && argc >= 3 && findCommand(argv[2]) != nullptr) {
-        printCommandHelp(*findCommand(argv[2]));
+    if (first == "help") {
+        printCommandHelp(findCommand(argv[2]));
         return kExitOk;
     }
-    const Command* command = findCommand(first);
-    if (command == nullptr) {
-        throw UsageError("", (first[0] == '-' ? "unknown option '" : "unknown command '") + first + "'");
-    }
+    const Command& command = findCommand(first);
     Invocation invocation{std::vector<std::string>(argv + 2, argv + argc), argv};
     if (asksForHelp(invocation.args)) {
-        printCommandHelp(*command);
+        printCommandHelp(command);
         return kExitOk;
     }
-    return command->run(invocation);
+    return command.run(invocation);
 }
 
 }  // namespace
@@ -120,7 +121,9 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     installSignalHandlers();
     try {
-        return dispatch(argc, argv);
+        const int status = dispatch(argc, argv);
+        finishStandardOutput();
+        return status;
     } catch (const UsageError& e) {
         const std::string help = e.command().empty() ? "tessaly --help" : "tessaly " + e.command() + " --help";
         say(std::string(e.what()) + " (try '" + help + "')");
@@ -130,8 +133,14 @@ int main(int argc, char** argv) {
         say(e.what());
         sayHints(e.hints());
         return kExitFailed;
+    } catch (const std::bad_alloc&) {
+        say(std::string("out of memory while running 'tessaly ") + (argc > 1 ? argv[1] : "") + "'");
+        return kExitFailed;
     } catch (const std::exception& e) {
         say(e.what());
+        return kExitFailed;
+    } catch (...) {
+        say("an unexpected error ended the command");
         return kExitFailed;
     }
 }

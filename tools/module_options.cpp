@@ -40,12 +40,9 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
     }
     SimulateOptions simulate;
     simulate.fast = args.has("sim-fast");
-    simulate.statePath = args.value("sim-state");
-    if (args.has("sim-state") && simulate.statePath.empty()) {
-        throw UsageError(command, "option '--sim-state' needs a file name");
-    }
-    simulate.requested = args.has("simulate") || simulate.fast || args.has("sim-state") ||
-                         simulateFromEnvironment();
+    simulate.statePath = fileOption(command, args, "sim-state");
+    const bool fromEnvironment = simulateFromEnvironment(command);
+    simulate.requested = args.has("simulate") || simulate.fast || args.has("sim-state") || fromEnvironment;
 
     ModuleTarget target;
     target.simulated = enterSimulation(simulate, bus, argv);

@@ -2,6 +2,7 @@
 #ifndef TESSALY_REPORT_HPP
 #define TESSALY_REPORT_HPP
 
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +39,17 @@ private:
     std::string command_;
     std::vector<std::string> hints_;
 };
+
+// Runs one step of a command. Memory exhaustion in it is reported as
+// "out of memory while STEP", never as the allocator's own words.
+template <typename Step>
+auto duringStep(const std::string& step, Step&& run) -> decltype(run()) {
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        throw Failure("out of memory while " + step);
+    }
+}
 
 // One line on standard error: "tessaly: <message>".
 void say(const std::string& message);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -138,10 +140,25 @@ bool inSimulatedChild() {
 
 }  // namespace
 
-bool simulateFromEnvironment() {
+bool simulateFromEnvironment(const std::string& command) {
     const char* value = std::getenv("TESSALY_SIMULATE");
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0 &&
-           std::strcmp(value, "no") != 0;
+    if (value == nullptr || value[0] == '\0') {
+        return false;
+    }
+    std::string word(value);
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* yes : {"1", "yes", "true", "on"}) {
+        if (word == yes) {
+            return true;
+        }
+    }
+    for (const char* no : {"0", "no", "false", "off"}) {
+        if (word == no) {
+            return false;
+        }
+    }
+    throw UsageError(command, "TESSALY_SIMULATE='" + std::string(value) +
+                                  "' is neither 1, yes, true, on nor 0, no, false, off");
 }
 
 std::string defaultStatePath() {

@@ -21,8 +21,10 @@ struct SimulateOptions {
 // Without simulation returns false.
 bool enterSimulation(const SimulateOptions& options, std::optional<int> bus, char** argv);
 
-// True when TESSALY_SIMULATE asks for simulation.
-bool simulateFromEnvironment();
+// Whether TESSALY_SIMULATE asks for simulation: 1, yes, true or on, and 0,
+// no, false or off, in any case; unset or empty is no. Anything else is a
+// UsageError naming `command`.
+bool simulateFromEnvironment(const std::string& command);
 
 // The default state file: $XDG_STATE_HOME/tessaly/sim-module.state, or
 // ~/.local/state/tessaly/sim-module.state.

@@ -4,10 +4,22 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace tessaly {
 
-StatusLine::StatusLine(Describe describe) : describe_(std::move(describe)) {
+namespace {
+
+// Whether the terminal lacks the sequence that erases the rest of a line.
+bool plainTerminal() {
+    const char* term = std::getenv("TERM");
+    return term == nullptr || term[0] == '\0' || std::strcmp(term, "dumb") == 0;
+}
+
+}  // namespace
+
+StatusLine::StatusLine(Describe describe) : describe_(std::move(describe)), plain_(plainTerminal()) {
     if (describe_ && onTerminal()) {
         ticker_ = std::thread([this] { run(); });
     }
@@ -32,16 +44,31 @@ void StatusLine::run() {
 }
 
 void StatusLine::drawLocked(const std::string& text) {
-    std::fprintf(stderr, "\r\033[K%s", text.c_str());
+    if (text.empty()) {
+        clearLocked();
+        return;
+    }
+    if (plain_) {
+        // Blanks over what is left of a longer line before.
+        const std::size_t pad = shownLength_ > text.size() ? shownLength_ - text.size() : 0;
+        std::fprintf(stderr, "\r%s%s", text.c_str(), std::string(pad, ' ').c_str());
+    } else {
+        std::fprintf(stderr, "\r\033[K%s", text.c_str());
+    }
     std::fflush(stderr);
-    shown_ = true;
+    shownLength_ = text.size();
 }
 
 void StatusLine::clearLocked() {
-    if (shown_) {
-        std::fputs("\r\033[K", stderr);
-        shown_ = false;
+    if (shownLength_ == 0) {
+        return;
     }
+    if (plain_) {
+        std::fprintf(stderr, "\r%s\r", std::string(shownLength_, ' ').c_str());
+    } else {
+        std::fputs("\r\033[K", stderr);
+    }
+    shownLength_ = 0;
 }
 
 void StatusLine::printLine(const std::string& line) {

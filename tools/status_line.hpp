@@ -18,8 +18,10 @@ public:
     using Describe = std::function<std::string()>;
 
     // `describe` gives the text of the line; it is asked again five times a
-    // second from a thread of the status line. Without a terminal, or without
-    // `describe`, there is no line and no thread.
+    // second from a thread of the status line, and an empty text takes the
+    // line away. Without a terminal, or without `describe`, there is no line
+    // and no thread. A terminal without a TERM that can erase a line (none,
+    // or "dumb") gets plain carriage returns and blanks.
     explicit StatusLine(Describe describe = {});
     ~StatusLine();
     StatusLine(const StatusLine&) = delete;
@@ -31,6 +33,7 @@ public:
     // Stops the redrawing; on a terminal the last text stays as a line of its own.
     void finish(const std::string& lastText);
 
+    // Whether standard error is a terminal, where the line is shown.
     static bool onTerminal();
 
 private:
@@ -42,7 +45,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
-    bool shown_ = false;
+    const bool plain_;               // no escape sequences
+    std::size_t shownLength_ = 0;    // what the line covers now; 0 when it is not shown
     std::thread ticker_;
 };
 

@@ -16,40 +16,9 @@ namespace {
 using boost::property_tree::json_parser::json_parser_error;
 
 // Refuses a text whose arrays and objects nest deeper than kMaxNestingDepth.
-// Brackets inside strings do not count. On every prefix that the JSON reader
-// accepts, the depth counted here is the reader's own, so a text that passes
-// cannot take the reader deeper.
 void checkNestingDepth(const std::string& text) {
-    int depth = 0;
-    unsigned long line = 1;
-    bool inString = false;
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = text[i];
-        if (c == '\n') {
-            ++line;
-        } else if (inString) {
-            if (c == '\\') {
-                // The escaped character cannot end the string; a line feed
-                // there is still counted.
-                if (++i < size && text[i] == '\n') {
-                    ++line;
-                }
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxNestingDepth) {
-                BOOST_PROPERTY_TREE_THROW(json_parser_error(
-                    "nesting deeper than " + std::to_string(kMaxNestingDepth) +
-                        " arrays and objects",
-                    std::string(), line));
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
+    if (const unsigned long line = lineBeyondNestingLimit(text)) {
+        BOOST_PROPERTY_TREE_THROW(json_parser_error("nesting " + beyondNestingLimit(), std::string(), line));
     }
 }
 

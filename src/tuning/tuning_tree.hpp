@@ -8,15 +8,12 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "tuning/nesting_guard.hpp"
+
 namespace Ovelin {
 namespace tuning {
 
 using boost::property_tree::ptree;
-
-// Arrays and objects nested deeper than this are refused before the JSON
-// reader, which descends recursively, sees the text. Real tuning files nest
-// fewer than ten levels.
-constexpr int kMaxNestingDepth = 512;
 
 // Parses a JSON text into `tree`, replacing its content. Throws
 // json_parser_error for a malformed text or one nested deeper than

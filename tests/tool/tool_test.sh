@@ -166,14 +166,14 @@ group_read() {
   printf 'plain text' >"$work/plain.txt"
   "$TESSALY" write "${sim[@]}" --raw --yes "$work/plain.txt" >/dev/null 2>&1 </dev/null
   run -- read "${sim[@]}" --pretty
-  status_is 0; out_is_file "$work/plain.txt"; err_has "tessaly: warning: the stored text is no JSON"
+  status_is 0; out_is_file "$work/plain.txt"; err_has "tessaly: warning: the stored text:1: not JSON: "
 
   bus_problems read
 }
 
 group_write() {
   need_emulator
-  "$TESSALY" convert "$stored" -o "$work/pisp.json" 2>/dev/null || cp "$vc4" "$work/pisp.json"
+  "$TESSALY" convert "$stored" -o "$work/pisp.json" || { echo "FAIL [$group] the pisp fixture: convert failed"; exit 1; }
 
   case_begin "stored after --yes"
   run -- write "${sim[@]}" --yes "$work/pisp.json"
@@ -212,7 +212,7 @@ group_write() {
 
   case_begin "no JSON: refused with the parser's line"
   run -- write "${sim[@]}" --yes "$work/broken-line3.json"
-  status_is 1; err_has "tessaly: $work/broken-line3.json:3: not JSON: "; err_has "--raw"
+  status_is 1; err_has "tessaly: $work/broken-line3.json:3: not JSON: "; err_lacks "--raw"
   err_lacks "[set_tuning_data]"; stored_is "$stored"
 
   case_begin "no JSON, stored with --raw"

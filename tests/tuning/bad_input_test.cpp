@@ -82,6 +82,18 @@ TEST(NestingDepth, ErrorNamesTheLineWhereTheLimitIsCrossed) {
     expectRefused(convert, input, "<unspecified file>(5): nesting deeper than 512 arrays and objects");
 }
 
+TEST(NestingDepth, CountsFromWhereTheReaderStarts) {
+    // A first byte 0xEF makes the reader skip three bytes, whatever they are:
+    // a quotation mark among them opens no string, a line feed among them is
+    // no line.
+    const std::string intro = "\xEF\"x";
+    expectRefused(convert, intro + std::string(100000, '['), kTooDeep);
+    expectRefused(convert, "\xEF\n[\n" + std::string(600, '['),
+                  "<unspecified file>(2): nesting deeper than 512 arrays and objects");
+    std::string text = std::string("\xEF\x75\x00{\"a\":1}", 10);
+    EXPECT_EQ(convert(text), 0);
+}
+
 TEST(NestingDepth, TemplateIsGuardedToo) {
     const TemplateOverride override(std::string(1000, '['));
     expectRefused(Ovelin::OvelinUtils::convertPISP, vc4Text("[]"), kTooDeep);
