@@ -42,7 +42,9 @@
 // I2C_RDWR transfer only names the register that the read reads.
 //
 // Faults injected with fail*() make the call fail with EIO; shortWrite(k)
-// makes the k-th plain write deliver and report one byte less. A transfer to
+// makes the k-th plain write deliver and report one byte less; partialRdwr(k)
+// makes the k-th combined transfer run all its messages but the last and
+// report that count, as the kernel does when a message is not completed. A transfer to
 // an address without a device fails with EREMOTEIO (a NACK); a request that
 // i2c-dev does not know fails with ENOTTY.
 #ifndef OVELIN_SIM_HPP
@@ -102,7 +104,8 @@ struct Event {
 //   "open 1 fd 3", "open 5 failed ENOENT", "select 1 0x0c force",
 //   "rdwr 1 [w 0x0c: 01 03] [r 0x0c: 00 00 00 30]",
 //   "write 1 0x0c: 06 19 00 40 00 01", "write 1 0x0c: 06 19 00 40 00 short 5/6",
-//   "rdwr 1 [w 0x0c: 06 15 aa] failed EIO", "pause 3000", "close 1 fd 3".
+//   "rdwr 1 [w 0x0c: 06 15 aa] failed EIO",
+//   "rdwr 1 [w 0x0c: 01 03] [r 0x0c] partial 1/2", "pause 3000", "close 1 fd 3".
 OVELIN_SIM_API std::string describe(const Event& event);
 
 // The content a fresh module stores: tests/data/vc4-v2/imx477.json
@@ -165,11 +168,13 @@ public:
     Testbed& keepTranscript(bool on = true);  // off: only pauses are summed
 
     // Fail the k-th call of a kind (counted from 1 since the Testbed was
-    // made, over all buses) with EIO, or make the k-th plain write short.
+    // made, over all buses) with EIO, make the k-th plain write short, or
+    // make the k-th combined transfer stop before its last message.
     Testbed& failSelect(unsigned k);
     Testbed& failRdwr(unsigned k);
     Testbed& failWrite(unsigned k);
     Testbed& shortWrite(unsigned k);
+    Testbed& partialRdwr(unsigned k);
 
     std::vector<Event> transcript() const;
     std::string transcriptText() const;  // describe() of each event, one per line

@@ -6,12 +6,13 @@
 #include <linux/i2c.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include "preload_io.hpp"
 #include "real_libc.hpp"
-#include "support.hpp"
 
 namespace ovelin_sim::core {
 
@@ -169,41 +170,74 @@ Outcome select(State& state, int fd, OpenNode& node, bool force, unsigned long a
     return outcome;
 }
 
-Outcome transfer(State& state, int fd, const OpenNode& node, const i2c_rdwr_ioctl_data* request) {
-    Event event;
-    event.kind = EventKind::Rdwr;
-    event.bus = node.bus;
-    event.fd = fd;
-    ++state.rdwrs;
-    if (request == nullptr || (request->nmsgs != 0 && request->msgs == nullptr)) {
-        event.result = -1;
-        event.error = EFAULT;
-        record(state, std::move(event));
-        return {-1, EFAULT};
+// What i2c-dev checks before any message of a transfer runs: the number of
+// messages, each message's length and buffer.
+Outcome checkRequest(const i2c_rdwr_ioctl_data& request) {
+    if (request.nmsgs > kMaxMessages) {
+        return {-1, EINVAL};
     }
-    Outcome outcome{static_cast<long>(request->nmsgs), 0};
-    if (request->nmsgs > kMaxMessages) {
-        outcome = {-1, EINVAL};
-    }
-    for (unsigned i = 0; i < request->nmsgs && outcome.result >= 0; ++i) {
-        const i2c_msg& message = request->msgs[i];
+    for (unsigned i = 0; i < request.nmsgs; ++i) {
+        const i2c_msg& message = request.msgs[i];
         if (message.len > kMaxMessageLength) {
-            outcome = {-1, EINVAL};
-        } else if (message.len != 0 && message.buf == nullptr) {
-            outcome = {-1, EFAULT};
+            return {-1, EINVAL};
+        }
+        if (message.len != 0 && message.buf == nullptr) {
+            return {-1, EFAULT};
         }
     }
-    if (outcome.result >= 0 && (state.config.faults.rdwr.count(state.rdwrs) != 0 || stateLost(state, node.bus))) {
-        outcome = {-1, EIO};
+    return {static_cast<long>(request.nmsgs), 0};
+}
+
+// The injected fault of the transfer that the counter has reached: EIO (as
+// for every transfer once a store did not persist), or a partial transfer
+// that stops before its last message. Returns how many messages may run.
+unsigned injectFault(const State& state, int bus, const i2c_rdwr_ioctl_data& request, Outcome& outcome) {
+    if (outcome.result < 0) {
+        return 0;
     }
-    const unsigned recorded = request->nmsgs > kMaxMessages ? 0 : request->nmsgs;
-    bool running = outcome.result >= 0;
+    if (state.config.faults.rdwr.count(state.rdwrs) != 0 || stateLost(state, bus)) {
+        outcome = {-1, EIO};
+        return 0;
+    }
+    if (request.nmsgs > 0 && state.config.faults.partialRdwr.count(state.rdwrs) != 0) {
+        outcome = {static_cast<long>(request.nmsgs - 1), 0};
+        return request.nmsgs - 1;
+    }
+    return request.nmsgs;
+}
+
+// One message on the device it addresses. A write directly followed by a
+// read of the same address only names the register that the read reads.
+void runMessage(Controller& device, const i2c_rdwr_ioctl_data& request, unsigned i, Message& entry) {
+    const i2c_msg& message = request.msgs[i];
+    if (entry.read) {
+        device.read(message.buf, message.len);
+        entry.bytes.assign(message.buf, message.buf + message.len);
+        return;
+    }
+    const bool readFollows = i + 1 < request.nmsgs && (request.msgs[i + 1].flags & I2C_M_RD) != 0 &&
+                             request.msgs[i + 1].addr == message.addr;
+    if (readFollows) {
+        device.point(message.buf, message.len);
+    } else {
+        device.write(message.buf, message.len);
+    }
+}
+
+// Runs the first `runnable` messages in order and records every message of
+// the request; a message to an address without a device ends the transfer
+// with EREMOTEIO. Returns the last device that took a message.
+Controller* runMessages(State& state, const OpenNode& node, const i2c_rdwr_ioctl_data& request, unsigned runnable,
+                        Outcome& outcome, Event& event) {
+    const unsigned recorded = request.nmsgs > kMaxMessages ? 0 : request.nmsgs;
     Controller* lastDevice = nullptr;
+    bool running = true;
     for (unsigned i = 0; i < recorded; ++i) {
-        const i2c_msg& message = request->msgs[i];
+        const i2c_msg& message = request.msgs[i];
         Message entry;
         entry.address = message.addr;
         entry.read = (message.flags & I2C_M_RD) != 0;
+        running = running && i < runnable;
         Controller* device = running ? deviceAt(state, node.bus, message.addr) : nullptr;
         if (running && device == nullptr) {
             running = false;
@@ -211,23 +245,28 @@ Outcome transfer(State& state, int fd, const OpenNode& node, const i2c_rdwr_ioct
         }
         if (running) {
             lastDevice = device;
-            if (entry.read) {
-                device->read(message.buf, message.len);
-                entry.bytes.assign(message.buf, message.buf + message.len);
-            } else {
-                const bool readFollows = i + 1 < request->nmsgs && (request->msgs[i + 1].flags & I2C_M_RD) != 0 &&
-                                         request->msgs[i + 1].addr == message.addr;
-                if (readFollows) {
-                    device->point(message.buf, message.len);
-                } else {
-                    device->write(message.buf, message.len);
-                }
-            }
+            runMessage(*device, request, i, entry);
         }
         if (!entry.read && message.buf != nullptr) {
             entry.bytes.assign(message.buf, message.buf + message.len);
         }
         event.messages.push_back(std::move(entry));
+    }
+    return lastDevice;
+}
+
+Outcome transfer(State& state, int fd, const OpenNode& node, const i2c_rdwr_ioctl_data* request) {
+    Event event;
+    event.kind = EventKind::Rdwr;
+    event.bus = node.bus;
+    event.fd = fd;
+    ++state.rdwrs;
+    Outcome outcome{-1, EFAULT};
+    Controller* lastDevice = nullptr;
+    if (request != nullptr && (request->nmsgs == 0 || request->msgs != nullptr)) {
+        outcome = checkRequest(*request);
+        const unsigned runnable = injectFault(state, node.bus, *request, outcome);
+        lastDevice = runMessages(state, node, *request, runnable, outcome, event);
     }
     event.result = outcome.result;
     event.error = outcome.error;
@@ -434,7 +473,7 @@ bool write(int fd, const void* data, size_t length, ssize_t* result) {
     event.address = node.address;
     event.length = length;
     // i2c-dev sends at most 8192 bytes of one write and reports what it sent.
-    std::size_t delivered = length < kMaxMessageLength ? length : kMaxMessageLength;
+    std::size_t delivered = std::min(length, kMaxMessageLength);
     int error = 0;
     Controller* device = deviceAt(*state, node.bus, node.address);
     if (node.accessMode == O_RDONLY) {

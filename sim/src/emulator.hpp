@@ -27,6 +27,7 @@ struct Faults {
     std::set<unsigned> rdwr;
     std::set<unsigned> write;
     std::set<unsigned> shortWrite;
+    std::set<unsigned> partialRdwr;
 };
 
 // Everything that one activation starts from.

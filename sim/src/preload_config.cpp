@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "support.hpp"
+#include "preload_io.hpp"
 
 namespace ovelin_sim::core {
 
@@ -100,6 +100,7 @@ void readFaults(Faults& faults) {
                                      : kind == "rdwr" ? &faults.rdwr
                                      : kind == "write" ? &faults.write
                                      : kind == "short" ? &faults.shortWrite
+                                     : kind == "partial" ? &faults.partialRdwr
                                                        : nullptr;
         if (target == nullptr || equals == std::string::npos) {
             warn("ignoring OVELIN_SIM_FAIL item '" + item + "'");

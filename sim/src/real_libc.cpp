@@ -2,7 +2,7 @@
 #include "real_libc.hpp"
 
 #include <dlfcn.h>
-#include <time.h>
+#include <ctime>
 
 #include <atomic>
 

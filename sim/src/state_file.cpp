@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "real_libc.hpp"
-#include "support.hpp"
+#include "preload_io.hpp"
 
 namespace ovelin_sim::core {
 

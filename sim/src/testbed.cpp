@@ -4,10 +4,16 @@
 #include <atomic>
 #include <stdexcept>
 
+#include "emulator.hpp"
 #include "ovelin_sim.hpp"
-#include "support.hpp"
 
 namespace ovelin_sim {
+
+namespace generated {
+// Defined in the source that the build generates from the default tuning file.
+extern const unsigned char kDefaultBlob[];
+extern const std::size_t kDefaultBlobSize;
+}  // namespace generated
 
 namespace {
 
@@ -210,6 +216,12 @@ Testbed& Testbed::failWrite(unsigned k) {
 Testbed& Testbed::shortWrite(unsigned k) {
     core::Access access;
     stateOf(access).config.faults.shortWrite.insert(k);
+    return *this;
+}
+
+Testbed& Testbed::partialRdwr(unsigned k) {
+    core::Access access;
+    stateOf(access).config.faults.partialRdwr.insert(k);
     return *this;
 }
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "preload_io.hpp"
 #include "real_libc.hpp"
-#include "support.hpp"
 
 namespace ovelin_sim {
 
@@ -70,6 +70,9 @@ std::string describe(const Event& event) {
                     appendHex(line, message.bytes);
                 }
                 line += "]";
+            }
+            if (event.error == 0 && static_cast<std::size_t>(event.result) != event.messages.size()) {
+                line += " partial " + std::to_string(event.result) + "/" + std::to_string(event.messages.size());
             }
             break;
         case EventKind::Write:

@@ -13,13 +13,23 @@ namespace Ovelin {
 
 Device::Device() : rw_state{0, 0, 0, 0} {}
 
-Device::~Device() {
-    if (rw_state.bus_handle != 0) {
-        close(rw_state.bus_handle);
+namespace {
+
+// Releases the bus descriptor that a record holds and marks it closed.
+void closeBus(I2C_RW_STATE& state) {
+    if (state.bus_handle != 0) {
+        close(state.bus_handle);
+        state.bus_handle = 0;
     }
 }
 
+}  // namespace
+
+Device::~Device() { closeBus(rw_state); }
+
 int Device::init(int bus) {
+    // A Device holds one bus: the one it held before is closed first.
+    closeBus(rw_state);
     char path[32];
     std::snprintf(path, sizeof path, "/dev/i2c-%d", bus);
     int fd = open(path, O_RDWR);

@@ -13,11 +13,6 @@
 
 namespace Ovelin {
 
-namespace {
-// Shown as the status of a poll whose read failed: no status was read.
-constexpr int kNoStatus = -1;
-}  // namespace
-
 int Device::calcCheckSum(unsigned char* data, int length) {
     uint32_t sum = 0;
     for (int i = 0; i < length; ++i) {
@@ -26,34 +21,47 @@ int Device::calcCheckSum(unsigned char* data, int length) {
     return static_cast<int>(~sum);
 }
 
-int Device::set_tuning_data(unsigned char* data, unsigned int length) {
-    static const char* const kOperation = "set_tuning_data";
+namespace {
 
-    rw_state.reg_addr = UPDATE_FLAG_REG;
-    rw_state.reg_value = protocol::kOpenUpdateCommand;
-    int ret = write32(&rw_state);
+const char* const kOperation = "set_tuning_data";
+// Shown as the status of a poll whose read failed: no status was read.
+constexpr int kNoStatus = -1;
+
+// Opens the update and announces the checksum of the blob, each step
+// followed by its pause; false (and the cause printed) when a write fails.
+bool openUpdate(Device& device, unsigned char* data, unsigned int length) {
+    I2C_RW_STATE& state = device.rw_state;
+    state.reg_addr = UPDATE_FLAG_REG;
+    state.reg_value = protocol::kOpenUpdateCommand;
+    int ret = device.write32(&state);
     if (ret != 0) {
         std::printf("[%s] Write update flag error, ret: %d\n\n", kOperation, ret);
-        return -1;
+        return false;
     }
     std::printf("%s\n", protocol::upload_line::kFlagWritten);
     usleep(protocol::kPauseAfterFlagUs);
 
-    rw_state.reg_addr = CHECKSUM_REG;
-    rw_state.reg_value = static_cast<uint32_t>(calcCheckSum(data, static_cast<int>(length)));
-    ret = write32(&rw_state);
+    state.reg_addr = CHECKSUM_REG;
+    state.reg_value = static_cast<uint32_t>(device.calcCheckSum(data, static_cast<int>(length)));
+    ret = device.write32(&state);
     if (ret != 0) {
         std::printf("[%s] Write checksum error, ret: %d\n", kOperation, ret);
-        return -1;
+        return false;
     }
     std::printf("%s\n", protocol::upload_line::kChecksumWritten);
     usleep(protocol::kPauseAfterChecksumUs);
+    return true;
+}
 
+// Sends the blob in frames of the data register and 16 bytes, each full one
+// followed by its pause, then the last frame with the rest (possibly none),
+// which ends the update; false (and the cause printed) when a frame fails.
+bool sendFrames(Device& device, const unsigned char* data, unsigned int length) {
     constexpr unsigned kFrameSize = protocol::kFramePrefix + protocol::kFramePayload;
     std::unique_ptr<unsigned char[]> frame(new (std::nothrow) unsigned char[kFrameSize]);
     if (!frame) {
         std::printf("[%s] Fail to alloc memory.\n", kOperation);
-        return -1;
+        return false;
     }
     frame[0] = static_cast<unsigned char>(TUNING_DATA_REG >> 8);
     frame[1] = static_cast<unsigned char>(TUNING_DATA_REG & 0xFF);
@@ -62,11 +70,11 @@ int Device::set_tuning_data(unsigned char* data, unsigned int length) {
     for (unsigned k = 0; k < fullFrames; ++k) {
         std::memcpy(&frame[protocol::kFramePrefix], data + std::size_t{k} * protocol::kFramePayload,
                     protocol::kFramePayload);
-        ret = i2c_write_data(&rw_state, frame.get(), kFrameSize);
+        const int ret = device.i2c_write_data(&device.rw_state, frame.get(), kFrameSize);
         if (ret != 0) {
             std::printf("[%s] Write firmware data failed, ret: %d, block: %d\n", kOperation, ret,
                         static_cast<int>(k));
-            return -1;
+            return false;
         }
         usleep(protocol::kPauseAfterFrameUs);
     }
@@ -75,34 +83,38 @@ int Device::set_tuning_data(unsigned char* data, unsigned int length) {
         std::memcpy(&frame[protocol::kFramePrefix], data + std::size_t{fullFrames} * protocol::kFramePayload,
                     rest);
     }
-    ret = i2c_write_data(&rw_state, frame.get(), static_cast<unsigned short>(protocol::kFramePrefix + rest));
+    const int ret = device.i2c_write_data(&device.rw_state, frame.get(),
+                                          static_cast<unsigned short>(protocol::kFramePrefix + rest));
     if (ret != 0) {
         std::printf("[%s] Write firmware data failed, ret: %d\n", kOperation, ret);
-        return -1;
+        return false;
     }
-    frame.reset();
-    std::printf("%s\n", protocol::upload_line::kAllSent);
-    std::printf("%s\n", protocol::upload_line::kUpdating);
+    return true;
+}
 
+// Polls the update flag for the module's verdict: 0 when it stored the
+// blob, -1 when it refused it or gave no verdict in time.
+int awaitVerdict(Device& device) {
+    I2C_RW_STATE& state = device.rw_state;
     for (int poll = 0; poll < protocol::kStatusPolls; ++poll) {
         usleep(protocol::kPauseBeforePollUs);
-        rw_state.reg_addr = UPDATE_FLAG_REG;
-        ret = read32(&rw_state);
+        state.reg_addr = UPDATE_FLAG_REG;
+        const int ret = device.read32(&state);
         int status = kNoStatus;
         if (ret != 0) {
             std::printf("%s, ret: %d\n", protocol::upload_line::kStatusReadFailed, ret);
         } else {
-            const uint32_t value = rw_state.reg_value;
+            const uint32_t value = state.reg_value;
             if (value == protocol::kStatusSuccess) {
                 std::printf("%s\n", protocol::upload_line::kSucceeded);
                 return 0;
             }
             if (value == protocol::kStatusVerifyFailed || value == protocol::kStatusTooLarge) {
-                read32(&rw_state);  // the detail value; its result is not looked at
+                device.read32(&state);  // the detail value; its result is not looked at
                 std::printf("%s val: %d\n",
                             value == protocol::kStatusVerifyFailed ? protocol::upload_line::kVerifyFailed
                                                                    : protocol::upload_line::kTooLarge,
-                            static_cast<int>(rw_state.reg_value));
+                            static_cast<int>(state.reg_value));
                 return -1;
             }
             status = static_cast<int>(value);
@@ -111,6 +123,17 @@ int Device::set_tuning_data(unsigned char* data, unsigned int length) {
     }
     std::printf("%s\n", protocol::upload_line::kNoVerdict);
     return -1;
+}
+
+}  // namespace
+
+int Device::set_tuning_data(unsigned char* data, unsigned int length) {
+    if (!openUpdate(*this, data, length) || !sendFrames(*this, data, length)) {
+        return -1;
+    }
+    std::printf("%s\n", protocol::upload_line::kAllSent);
+    std::printf("%s\n", protocol::upload_line::kUpdating);
+    return awaitVerdict(*this);
 }
 
 }  // namespace Ovelin

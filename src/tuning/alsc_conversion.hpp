@@ -1,5 +1,5 @@
 // The "rpi.alsc" block for the pisp target: lens-shading tables resampled
-// from the 16 x 12 grid of the VC4 target to the 32 x 32 grid of PiSP.
+// from the 16 x 12 grid of the vc4 target to the 32 x 32 grid of pisp.
 #ifndef OVELIN_TUNING_ALSC_CONVERSION_HPP
 #define OVELIN_TUNING_ALSC_CONVERSION_HPP
 

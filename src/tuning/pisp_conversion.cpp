@@ -1,5 +1,4 @@
-// convertPISP: a version-2 tuning text for the bcm2835 target into a tuning
-// text for the pisp target.
+// convertPISP: a vc4 tuning text into a pisp one.
 #include "ovelin_tessaly.hpp"
 
 #include <string>
@@ -7,13 +6,13 @@
 #include "tuning/agc_conversion.hpp"
 #include "tuning/alsc_conversion.hpp"
 #include "tuning/tuning_tree.hpp"
-#include "tuning/version2_layout.hpp"
+#include "tuning/algorithm_list.hpp"
 
 namespace Ovelin {
 
 namespace {
 
-// VC4 blocks that the pisp target replaces (or does without).
+// vc4 blocks that the pisp target replaces (or does without).
 bool isDroppedBlock(const std::string& key) {
     return key == "rpi.dpc" || key == "rpi.denoise" || key == "rpi.sdn";
 }
@@ -44,7 +43,7 @@ int OvelinUtils::convertPISP(std::string& text) {
     // Both trees belong to this call, so blocks are moved into the output,
     // not copied. Every key of an entry becomes an entry of its own.
     ptree output;
-    ptree& algorithms = tuning::startVersion2Root(output, "pisp");
+    ptree& algorithms = tuning::startAlgorithmList(output, "pisp");
     tuning::AlscConversion alsc;
     tuning::AgcConversion agc(templateTree);
     for (ptree::value_type& entry : entries) {

@@ -1,9 +1,5 @@
 #include "tuning/tuning_tree.hpp"
 
-// The JSON reader still includes boost/bind.hpp, which otherwise announces
-// the deprecation of its global placeholders; keep them, silently.
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS
-
 #include <charconv>
 #include <istream>
 #include <locale>

@@ -2,8 +2,6 @@
 // everything it needs and nothing heavy.
 #include "ovelin_tessaly.hpp"
 
-#include <type_traits>
-
 #ifdef ZLIB_H
 #error "the public header must not pull in zlib"
 #endif
@@ -14,15 +12,5 @@
 #error "the public header must not pull in the JSON parser"
 #endif
 
-static_assert(!std::is_copy_constructible<Ovelin::OvelinUtils>::value, "facade is not copyable");
-static_assert(!std::is_copy_assignable<Ovelin::OvelinUtils>::value, "facade is not assignable");
-static_assert(!std::is_default_constructible<Ovelin::OvelinUtils>::value, "facade needs a bus");
-static_assert(sizeof(Ovelin::OvelinUtils) == sizeof(void*), "facade holds one pointer");
-static_assert(sizeof(Ovelin::I2C_RW_STATE) == 12, "record layout");
-static_assert(sizeof(Ovelin::Device) == sizeof(Ovelin::I2C_RW_STATE), "device holds one record");
-static_assert(offsetof(Ovelin::I2C_RW_STATE, bus_handle) == 0, "record layout");
-static_assert(offsetof(Ovelin::I2C_RW_STATE, chip_addr) == 4, "record layout");
-static_assert(offsetof(Ovelin::I2C_RW_STATE, reg_addr) == 6, "record layout");
-static_assert(offsetof(Ovelin::I2C_RW_STATE, reg_value) == 8, "record layout");
-
+// The layout of the exported types is checked in tests/platform/abi_layout_test.cpp.
 int main() { return 0; }

@@ -4,21 +4,20 @@
 
 #include <zlib.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "allocation_log.hpp"
+#include "allocation_hooks.hpp"
+#include "test_data.hpp"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+using test_support::testData;
 
 constexpr std::size_t kDeflatePiece = 131072;
 constexpr std::size_t kInflatePiece = 32768;
@@ -33,18 +32,6 @@ std::string pseudoRandomText(std::size_t size) {
         c = static_cast<char>(generator() & 0xFF);
     }
     return text;
-}
-
-std::string testFile(const std::string& name) {
-    const char* dir = std::getenv("OVELIN_TEST_DATA");
-    std::ifstream file(std::string(dir != nullptr ? dir : "tests/data") + "/" + name,
-                       std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (text.str().empty()) {
-        throw std::runtime_error("cannot read test data " + name);
-    }
-    return text.str();
 }
 
 // A stream from zlib itself; windowBits 31 gives a gzip wrapper and -15 raw
@@ -132,7 +119,7 @@ TEST_F(Codec, EmptyTextGivesTheEightByteStream) {
 
 TEST_F(Codec, CompressionEqualsOneShotLevel9) {
     // Blobs just under and just over one working buffer; longer ones below.
-    const std::string texts[] = {"", "{}", testFile("vc4-v2/imx477.json"),
+    const std::string texts[] = {"", "{}", testData("vc4-v2/imx477.json"),
                                  pseudoRandomText(kDeflatePiece - 100),
                                  pseudoRandomText(kDeflatePiece + 100)};
     for (const std::string& text : texts) {
@@ -142,7 +129,7 @@ TEST_F(Codec, CompressionEqualsOneShotLevel9) {
 }
 
 TEST_F(Codec, CompressionAppendsAfterWhatTheVectorHolds) {
-    const std::string text = testFile("legacy/imx219.json");
+    const std::string text = testData("legacy/imx219.json");
     const Bytes before = {0x00, 0xAA, 0x55};
     Bytes out = before;
     ASSERT_EQ(utils.compression(text, out), Z_OK);
@@ -171,6 +158,23 @@ TEST_F(Codec, LargeBlobArrivesInWholePieces) {
     }
 }
 
+// Each direction works through one heap buffer of its own size; a text that
+// fits one inflate piece needs nothing else from operator new.
+TEST_F(Codec, WorkingBuffersHaveTheirSizes) {
+    Bytes blob;
+    AllocationLog deflateLog;
+    ASSERT_EQ(utils.compression("{}", blob), Z_OK);
+    const std::vector<std::size_t> deflateSizes = deflateLog.stop();
+    ASSERT_FALSE(deflateSizes.empty());
+    EXPECT_EQ(deflateSizes.front(), kDeflatePiece);
+
+    AllocationLog inflateLog;
+    const std::string text = utils.decompress(blob.data(), static_cast<unsigned int>(blob.size()));
+    const std::vector<std::size_t> inflateSizes = inflateLog.stop();
+    EXPECT_EQ(text, "{}");
+    EXPECT_EQ(inflateSizes, std::vector<std::size_t>{kInflatePiece});
+}
+
 TEST_F(Codec, RoundTripKeepsEveryByte) {
     std::string everyByte;
     for (int round = 0; round < 3; ++round) {
@@ -179,7 +183,7 @@ TEST_F(Codec, RoundTripKeepsEveryByte) {
         }
     }
     const std::string texts[] = {"", everyByte, std::string(5, '\0'),
-                                 testFile("vc4-v2/imx219.json"),
+                                 testData("vc4-v2/imx219.json"),
                                  pseudoRandomText(5 * kInflatePiece + 17)};
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.size());
@@ -189,7 +193,7 @@ TEST_F(Codec, RoundTripKeepsEveryByte) {
 
 // Any zlib stream with a window of up to 32 KiB and any level flag.
 TEST_F(Codec, DecompressAcceptsEveryZlibWriter) {
-    const std::string text = testFile("vc4-v2/imx477.json");  // longer than one inflate piece
+    const std::string text = testData("vc4-v2/imx477.json");  // longer than one inflate piece
     ASSERT_GT(text.size(), kInflatePiece);
     const struct {
         int level;
@@ -204,7 +208,7 @@ TEST_F(Codec, DecompressAcceptsEveryZlibWriter) {
 
 // The download hands over up to 63 bytes past the stream's end.
 TEST_F(Codec, BytesAfterTheStreamAreIgnored) {
-    const std::string text = testFile("legacy/ov5647.json");
+    const std::string text = testData("legacy/ov5647.json");
     const Bytes blob = oneShotLevel9(text);
     const Bytes trailers[] = {Bytes(1, 0x00), Bytes(63, 0xFF), Bytes(63, 0x00),
                               oneShotLevel9("another stream")};
@@ -255,7 +259,7 @@ TEST_F(Codec, MalformedStreamsAreRejectedWithZlibsStatus) {
 // A large text is sized once from its blob instead of growing piece by piece:
 // the call asks for its working buffer and the text, and at most once more.
 TEST_F(Codec, LargeTextIsNotRegrownPieceByPiece) {
-    const std::string file = testFile("vc4-v2/imx477.json");
+    const std::string file = testData("vc4-v2/imx477.json");
     std::string text;
     while (text.size() < 2000000) {
         text += file;

@@ -1,15 +1,17 @@
 // get_tuning_data and readJson: the size read, the start command, the
 // 64-byte blocks with their pauses, every failure, and the text that comes
 // back.
+#include <algorithm>
+#include <new>
 #include <stdexcept>
 
+#include "allocation_hooks.hpp"
 #include "module_fixture.hpp"
 
 namespace module_test {
 namespace {
 
 using Ovelin::Device;
-using Ovelin::OvelinUtils;
 
 const Steps kBlock{"select", "read 0x0615 x64", "pause 3000"};
 const Steps kStart = write32("0x0619", 0x00400001);
@@ -86,6 +88,25 @@ TEST_F(Download, ASizeBeyondTheLimitThrowsBeforeTheStartCommand) {
     }
 }
 
+// The largest size that is accepted: the download asks for the whole buffer
+// at once, and a memory shortage then is std::bad_alloc, never the
+// length_error of a refused size.
+TEST_F(Download, TheLargestSizeIsAcceptedAndAllocatedAtOnce) {
+    constexpr std::size_t kLargest = 0x7FFFFFC0;
+    module_.announcedSize(static_cast<uint32_t>(kLargest));
+    std::vector<std::size_t> requested;
+    std::string printed = stdoutOf([&] {
+        const AllocationLimit limit(64u << 20);
+        AllocationLog log;
+        EXPECT_THROW(device_.get_tuning_data(), std::bad_alloc);
+        requested = log.stop();
+    });
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(std::count(requested.begin(), requested.end(), kLargest), 1);
+    EXPECT_EQ(*std::max_element(requested.begin(), requested.end()), kLargest);
+    EXPECT_EQ(steps(bed_), read32("0x0618", 0x7FFFFFC0));
+}
+
 TEST(DownloadFailures, EachFailureEndsTheDownloadAtOnce) {
     struct Case {
         const char* name;
@@ -124,7 +145,7 @@ TEST(DownloadFailures, EachFailureEndsTheDownloadAtOnce) {
 using ReadJson = FacadeTest;
 
 TEST_F(ReadJson, ReturnsTheStoredTextWhateverFollowsTheStream) {
-    const std::string tuning = testFile("vc4-v2/imx219.json");
+    const std::string tuning = testData("vc4-v2/imx219.json");
     ASSERT_FALSE(tuning.empty());
     const struct {
         const char* name;

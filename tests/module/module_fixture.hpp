@@ -3,20 +3,17 @@
 #ifndef OVELIN_TESTS_MODULE_FIXTURE_HPP
 #define OVELIN_TESTS_MODULE_FIXTURE_HPP
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "captured_stdout.hpp"
 #include "ovelin_sim.hpp"
 #include "ovelin_tessaly.hpp"
+#include "test_data.hpp"
 
 namespace module_test {
 
@@ -25,52 +22,9 @@ using Steps = std::vector<std::string>;
 
 constexpr int kBus = 1;
 
-// Captures everything written to descriptor 1 while it lives.
-class CapturedStdout {
-public:
-    CapturedStdout() : file_(std::tmpfile()) {
-        std::fflush(stdout);
-        saved_ = ::dup(1);
-        ::dup2(::fileno(file_), 1);
-    }
-    ~CapturedStdout() {
-        restore();
-        std::fclose(file_);
-    }
-    CapturedStdout(const CapturedStdout&) = delete;
-    CapturedStdout& operator=(const CapturedStdout&) = delete;
-
-    std::string text() {
-        restore();
-        std::string out;
-        std::rewind(file_);
-        for (int c; (c = std::fgetc(file_)) != EOF;) {
-            out += static_cast<char>(c);
-        }
-        return out;
-    }
-
-private:
-    void restore() {
-        if (saved_ >= 0) {
-            std::fflush(stdout);
-            ::dup2(saved_, 1);
-            ::close(saved_);
-            saved_ = -1;
-        }
-    }
-
-    std::FILE* file_;
-    int saved_ = -1;
-};
-
-// What a call printed on standard output.
-template <typename Call>
-std::string stdoutOf(Call call) {
-    CapturedStdout capture;
-    call();
-    return capture.text();
-}
+using test_support::CapturedStdout;
+using test_support::stdoutOf;
+using test_support::testData;
 
 inline std::string hex(const Bytes& bytes) {
     std::string out;
@@ -214,13 +168,6 @@ protected:
 
     std::unique_ptr<Ovelin::OvelinUtils> utils_;
 };
-
-// A file of tests/data, whole.
-inline std::string testFile(const std::string& name) {
-    const char* dir = std::getenv("OVELIN_TEST_DATA");
-    std::ifstream input(std::string(dir != nullptr ? dir : "tests/data") + "/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-}
 
 }  // namespace module_test
 

@@ -40,6 +40,34 @@ TEST(TransportLifetime, InitOpensTheNodeReadWriteAndDestructionClosesIt) {
     EXPECT_EQ(ovelin_sim::describe(events[1]), "close 7 fd " + std::to_string(fd));
 }
 
+// A Device holds one bus: opening another (or the same) closes the one held,
+// and an opening that fails leaves the Device closed.
+TEST(TransportLifetime, InitAgainClosesTheBusHeldBefore) {
+    ovelin_sim::Testbed bed;
+    bed.module(7);
+    bed.module(8);
+    Device device;
+    ASSERT_EQ(device.init(7), 1);
+    const int first = device.rw_state.bus_handle;
+    ASSERT_EQ(device.init(8), 1);
+    EXPECT_EQ(bed.openDescriptors(), 1u);
+    const int second = device.rw_state.bus_handle;
+    ASSERT_EQ(device.init(8), 1);
+    EXPECT_EQ(bed.openDescriptors(), 1u);
+    const int third = device.rw_state.bus_handle;
+    EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(device.init(9), 0); }), "[init] File does not exist.\n");
+    EXPECT_EQ(bed.openDescriptors(), 0u);
+    EXPECT_EQ(device.rw_state.bus_handle, 0);
+    std::vector<std::string> lines;
+    for (const ovelin_sim::Event& event : bed.transcript()) {
+        lines.push_back(ovelin_sim::describe(event));
+    }
+    const auto fd = [](int value) { return " fd " + std::to_string(value); };
+    EXPECT_EQ(lines, (std::vector<std::string>{"open 7" + fd(first), "close 7" + fd(first), "open 8" + fd(second),
+                                               "close 8" + fd(second), "open 8" + fd(third), "close 8" + fd(third),
+                                               "open 9 failed ENOENT"}));
+}
+
 TEST(TransportLifetime, AFailedOpenPrintsTheCauseAndLeavesTheDeviceClosed) {
     struct Case {
         const char* name;
@@ -214,6 +242,24 @@ TEST_F(Transport, AFailedTransferPrintsNothingExceptAShortRegisterWrite) {
     bed_.shortWrite(2);
     EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(device_.write32(&device_.rw_state), -1); }),
               "[write32] Failed to write register\n");
+}
+
+// The kernel reports fewer messages done than were given: the transfer
+// failed, whatever ran before the message that did not complete.
+TEST_F(Transport, ATransferThatStopsBeforeItsLastMessageFails) {
+    device_.rw_state.reg_addr = 0x0103;
+    device_.rw_state.reg_value = 0x1234;
+    unsigned transfers = 0;
+    for (const PrimitiveCase& primitive : kPrimitives) {
+        if (primitive.name == std::string("write32")) {
+            continue;  // a plain write, no combined transfer
+        }
+        SCOPED_TRACE(primitive.name);
+        bed_.partialRdwr(++transfers);
+        unsigned char buffer[6] = {0x06, 0x05, 0, 0, 0, 1};
+        EXPECT_EQ(stdoutOf([&] { EXPECT_EQ(primitive.call(device_, buffer), -1); }), "");
+    }
+    EXPECT_EQ(device_.rw_state.reg_value, 0x1234u);  // the stopped read32 left it
 }
 
 TEST(TransportClosed, PrimitivesOnAClosedDeviceFailAtTheSelection) {

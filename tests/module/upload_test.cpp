@@ -183,7 +183,7 @@ using WriteJson = FacadeTest;
 
 TEST_F(WriteJson, WhatIsWrittenIsReadBackByteForByte) {
     static const char kBinary[] = "{\"a\": \"\0\x01\x7f\x80\xc3\xa9\xff\"}\0tail";
-    const std::string tuning = testFile("vc4-v2/imx477.json");
+    const std::string tuning = testData("vc4-v2/imx477.json");
     ASSERT_FALSE(tuning.empty());
     const struct {
         const char* name;

@@ -1,6 +1,7 @@
-// Sizes and layout of the exported types. Programs compiled against the
-// header must agree with the library on each target: the exchange record is
-// the same 12 bytes on 32-bit and 64-bit, the facade is one pointer wide.
+// Sizes, layout and value semantics of the exported types, in one place.
+// Programs compiled against the header must agree with the library on each
+// target: the exchange record is the same 12 bytes on 32-bit and 64-bit, the
+// facade is one pointer wide.
 #include "ovelin_tessaly.hpp"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,8 @@ TEST(AbiLayout, ExchangeRecordHasTheSameLayoutOnEveryTarget) {
 }
 
 TEST(AbiLayout, DeviceIsItsExchangeRecordAlone) {
+    EXPECT_FALSE(std::is_copy_constructible_v<Device>);
+    EXPECT_FALSE(std::is_copy_assignable_v<Device>);
     EXPECT_TRUE(std::is_standard_layout_v<Device>);
     EXPECT_FALSE(std::is_polymorphic_v<Device>);
     EXPECT_EQ(sizeof(Device), 12u);
@@ -35,6 +38,9 @@ TEST(AbiLayout, DeviceIsItsExchangeRecordAlone) {
 }
 
 TEST(AbiLayout, FacadeIsOneOwningPointer) {
+    EXPECT_FALSE(std::is_copy_constructible_v<OvelinUtils>);
+    EXPECT_FALSE(std::is_copy_assignable_v<OvelinUtils>);
+    EXPECT_FALSE(std::is_default_constructible_v<OvelinUtils>);
     EXPECT_FALSE(std::is_polymorphic_v<OvelinUtils>);
     EXPECT_EQ(sizeof(OvelinUtils), sizeof(void*));
     EXPECT_EQ(alignof(OvelinUtils), alignof(void*));

@@ -1,22 +1,14 @@
 // The emulated controller at 0x0C, driven by raw i2c-dev calls: register
 // map, read-out of the stored blob and the update procedure.
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-
 #include <gtest/gtest.h>
 
 #include "ovelin_sim.hpp"
 #include "raw_bus.hpp"
+#include "test_data.hpp"
 
 namespace {
 
 using raw::Bytes;
-
-std::string readFile(const std::string& path) {
-    std::ifstream input(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
-}
 
 Bytes pattern(std::size_t length, uint8_t start = 0) {
     Bytes bytes(length);
@@ -63,9 +55,7 @@ TEST_F(Controller, DefaultContentIsTheEmbeddedTuningFile) {
     const Bytes blob = ovelin_sim::defaultBlob();
     EXPECT_EQ(module_.storedContent(), blob);
     EXPECT_EQ(read(0x0618), blob.size());
-    const char* data = std::getenv("OVELIN_TEST_DATA");
-    ASSERT_NE(data, nullptr);
-    const std::string text = readFile(std::string(data) + "/vc4-v2/imx477.json");
+    const std::string text = test_support::testData("vc4-v2/imx477.json");
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(ovelin_sim::inflateBlob(blob), text);
     EXPECT_EQ(blob, ovelin_sim::deflateText(text));  // level 9, same zlib

@@ -1,5 +1,5 @@
 // Fault injection, pauses and the transcript.
-#include <time.h>
+#include <ctime>
 
 #include <functional>
 
@@ -39,6 +39,10 @@ TEST(Faults, TheKthCallOfItsKindFailsAlone) {
         {"short", [](auto& bed) { bed.shortWrite(1); },
          {"select 1 0x0c force", "rdwr 1 [w 0x0c: 01 03] [r 0x0c: 00 00 00 30]", "select 1 0x0c force",
           "select 1 0x0c force", "write 1 0x0c: 06 05 00 00 00 short 5/6"}},
+        // The register is named, the read does not run: one of two messages.
+        {"partial", [](auto& bed) { bed.partialRdwr(1); },
+         {"select 1 0x0c force", "rdwr 1 [w 0x0c: 01 03] [r 0x0c] partial 1/2", "select 1 0x0c force",
+          "select 1 0x0c force", "write 1 0x0c: 06 05 00 00 00 09"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -52,7 +56,7 @@ TEST(Faults, TheKthCallOfItsKindFailsAlone) {
         const bool selected = raw::select(fd) == 0;
         const ssize_t written = raw::select(fd) == 0 ? raw::write32(fd, 0x0605, 9) : -2;
         EXPECT_EQ(lines(bed), c.transcript);
-        EXPECT_EQ(identity, c.name != std::string("rdwr"));
+        EXPECT_EQ(identity, c.name != std::string("rdwr") && c.name != std::string("partial"));
         EXPECT_EQ(selected, c.name != std::string("select"));
         EXPECT_EQ(written, c.name == std::string("write") ? -1 : c.name == std::string("short") ? 5 : 6);
         // Only the complete write moved the info index.
@@ -60,6 +64,28 @@ TEST(Faults, TheKthCallOfItsKindFailsAlone) {
         EXPECT_EQ(raw::read32(fd, 0x0606), written == 6 ? 99u : 11u);
         ::close(fd);
     }
+}
+
+// A partial transfer runs its messages in order up to the last one, which
+// does not reach the device; the count it reports says how many ran.
+TEST(Faults, APartialTransferStopsBeforeItsLastMessage) {
+    ovelin_sim::Testbed bed;
+    bed.module(1).info(0, 11).info(9, 99);
+    const int fd = raw::openBus(1);
+    raw::select(fd);
+    bed.partialRdwr(1).partialRdwr(3).clearTranscript();
+    EXPECT_EQ(raw::writeMessage(fd, {0x06, 0x05, 0x00, 0x00, 0x00, 0x09}), 0);
+    EXPECT_EQ(raw::read32(fd, 0x0606), 11u);  // the index write did not arrive
+    uint8_t index[6] = {0x06, 0x05, 0x00, 0x00, 0x00, 0x09};
+    uint8_t reg[2] = {0x06, 0x06};
+    uint8_t value[4] = {};
+    EXPECT_EQ(raw::transfer(fd, {{0x0C, 0, 6, index}, {0x0C, 0, 2, reg}, {0x0C, I2C_M_RD, 4, value}}), 2);
+    EXPECT_EQ(raw::read32(fd, 0x0606), 99u);  // this one did
+    const std::vector<std::string> transcript = lines(bed);
+    ASSERT_EQ(transcript.size(), 4u);
+    EXPECT_EQ(transcript[0], "rdwr 1 [w 0x0c: 06 05 00 00 00 09] partial 0/1");
+    EXPECT_EQ(transcript[2], "rdwr 1 [w 0x0c: 06 05 00 00 00 09] [w 0x0c: 06 06] [r 0x0c] partial 2/3");
+    ::close(fd);
 }
 
 TEST(Time, VirtualPausesAreRecordedAndSkipped) {

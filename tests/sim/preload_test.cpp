@@ -18,8 +18,6 @@
 
 #include "ovelin_sim.hpp"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,21 +66,21 @@ protected:
             }
         }
         for (const auto& [name, value] : variables) {
-            environment.push_back(name + "=" + value);
+            environment.push_back(std::string(name).append("=").append(value));
         }
         // A cross build runs the client through its emulator (qemu-user),
         // which takes the preload for the program that it runs with -E.
         std::vector<std::string> argv;
         std::istringstream emulator(OVELIN_CROSS_EMULATOR);
         for (std::string word; emulator >> word;) {
-            argv.push_back(word);
+            argv.emplace_back(word);
         }
         if (argv.empty()) {
-            environment.push_back("LD_PRELOAD=" OVELIN_SIM_PRELOAD);
+            environment.emplace_back("LD_PRELOAD=" OVELIN_SIM_PRELOAD);
         } else {
             argv.insert(argv.end(), {"-E", "LD_PRELOAD=" OVELIN_SIM_PRELOAD});
         }
-        argv.push_back(OVELIN_PRELOAD_CLIENT);
+        argv.emplace_back(OVELIN_PRELOAD_CLIENT);
         argv.insert(argv.end(), arguments.begin(), arguments.end());
 
         const fs::path output = dir_ / "stdout";
@@ -91,6 +89,8 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         std::vector<char*> args;
         std::vector<char*> envp;
+        args.reserve(argv.size() + 1);
+        envp.reserve(environment.size() + 1);
         for (std::string& a : argv) {
             args.push_back(a.data());
         }
@@ -114,12 +114,13 @@ protected:
                             {"OVELIN_SIM_TIME", "virtual"},
                             {"OVELIN_SIM_STATE", (dir_ / "state").string()},
                             {"OVELIN_SIM_TRANSCRIPT", (dir_ / "transcript").string()}};
-        for (auto& [name, value] : extra) {
-            const auto same = std::find_if(variables.begin(), variables.end(), [&](const auto& v) { return v.first == name; });
+        for (auto& variable : extra) {
+            const auto same = std::find_if(variables.begin(), variables.end(),
+                                           [&](const auto& v) { return v.first == variable.first; });
             if (same != variables.end()) {
-                same->second = value;
+                same->second = variable.second;
             } else {
-                variables.emplace_back(name, value);
+                variables.push_back(variable);
             }
         }
         return variables;
@@ -184,6 +185,8 @@ TEST_F(Preload, NodesAndTheModuleFollowTheVariables) {
 TEST_F(Preload, FaultsAndStatusScriptsFollowTheVariables) {
     EXPECT_EQ(run(withBus({{"OVELIN_SIM_FAIL", "rdwr=2"}}), {"1", "read", "0x0103", "read", "0x0103", "read", "0x0103"}),
               (std::vector<std::string>{"0x0103 = 0x00000030", "read failed EIO", "0x0103 = 0x00000030"}));
+    run(withBus({{"OVELIN_SIM_FAIL", "partial=1"}}), {"1", "read", "0x0103"});
+    EXPECT_EQ(countOf(readLines(dir_ / "transcript"), "rdwr 1 [w 0x0c: 01 03] [r 0x0c] partial 1/2"), 1u);
 
     const Bytes blob(20, 0x11);
     writeBytes(dir_ / "new", blob);

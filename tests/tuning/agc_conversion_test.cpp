@@ -19,7 +19,7 @@ using tuning_test::ptree;
 using tuning_test::TemplateOverride;
 using tuning_test::vc4Text;
 
-// VC4 metering modes: other names, 15 weights.
+// vc4 metering modes: other names, 15 weights.
 const std::string kVc4Modes =
     R"({"centre-weighted":{"weights":[3,3,3,2,2,2,1,1,1,0,0,0,0,0,0]},"average":{"weights":[1]}})";
 

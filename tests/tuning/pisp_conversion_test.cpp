@@ -142,17 +142,32 @@ TEST(PispConversion, ErrorsLeaveTheTextUnchanged) {
     }
 }
 
+// The template is parsed first: when both texts are broken, the template's
+// error is the one thrown.
 TEST(PispConversion, TemplateThatDoesNotParseFailsEveryConversion) {
     const TemplateOverride override("{\"rpi.dpc\":\n{,}");
-    const std::string input = vc4Text("[]");
-    std::string text = input;
-    try {
-        Ovelin::OvelinUtils::convertPISP(text);
-        ADD_FAILURE() << "no exception";
-    } catch (const json_parser_error& e) {
-        EXPECT_STREQ(e.what(), "<unspecified file>(2): expected key string");
+    for (const std::string& input : {vc4Text("[]"), std::string(R"({"target":"bcm2835","algorithms":[})")}) {
+        std::string text = input;
+        try {
+            Ovelin::OvelinUtils::convertPISP(text);
+            ADD_FAILURE() << "no exception for " << input;
+        } catch (const json_parser_error& e) {
+            EXPECT_STREQ(e.what(), "<unspecified file>(2): expected key string") << input;
+        }
+        EXPECT_EQ(text, input);
     }
-    EXPECT_EQ(text, input);
+}
+
+// The template is walked in its own order, and every "rpi.dpc" and
+// "rpi.denoise" member it holds is taken, repeated ones too.
+TEST(PispConversion, TemplateBlocksComeInTheTemplatesOrder) {
+    const TemplateOverride override(
+        R"({"rpi.denoise":{"n":1},"rpi.lux":{},"rpi.dpc":{"strength":2},"rpi.dpc":{"strength":3}})");
+    const ptree output = convertedPisp(vc4Text(R"([{"rpi.dpc":{"strength":9}},{"rpi.lux":{"x":1}}])"));
+    EXPECT_EQ(entryKeys(output), (Keys{"rpi.lux", "rpi.denoise", "rpi.dpc", "rpi.dpc"}));
+    EXPECT_EQ(entryBlock(output, "rpi.denoise").get<std::string>("n"), "1");
+    EXPECT_EQ(entryBlock(output, "rpi.dpc", 0).get<std::string>("strength"), "2");
+    EXPECT_EQ(entryBlock(output, "rpi.dpc", 1).get<std::string>("strength"), "3");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Real tuning files: each legacy file through convert, each version-2 file
+// Real tuning files: each legacy file through convert, each vc4 file
 // through convertPISP, and each legacy file through both.
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ namespace {
 using tuning_test::elements;
 using tuning_test::parse;
 using tuning_test::ptree;
-using tuning_test::readDataFile;
+using tuning_test::testData;
 
 const std::vector<std::string> kLegacyFiles = {"legacy/imx219.json", "legacy/imx477.json",
                                                "legacy/ov5647.json"};
@@ -45,8 +45,8 @@ std::string legacyToVc4(const std::string& legacy) {
 
 class LegacyFile : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(LegacyFile, ConvertsToVersion2) {
-    const std::string legacy = readDataFile(GetParam());
+TEST_P(LegacyFile, ConvertsToVc4) {
+    const std::string legacy = testData(GetParam());
     const std::string text = legacyToVc4(legacy);
     expectCompact(text);
     // Every top-level block, unchanged, in an entry of its own.
@@ -60,7 +60,7 @@ TEST_P(LegacyFile, ConvertsToVersion2) {
     EXPECT_EQ(parse(text), expected);
 }
 
-// What convertPISP must make of the version-2 input tree, block by block;
+// What convertPISP must make of the vc4 input tree, block by block;
 // counts the resampled tables and the replaced metering modes.
 class PispExpectations {
 public:
@@ -175,7 +175,7 @@ void expectPisp(const std::string& vc4Text, int tables, int modes) {
 }
 
 // The numbers of "table" and "luminance_lut" members and of "metering_modes"
-// members (in the block or its channels) in a version-2 text.
+// members (in the block or its channels) in a vc4 text.
 struct Counts {
     int tables = 0;
     int modes = 0;
@@ -209,14 +209,14 @@ Counts countsOf(const std::string& vc4Text) {
 class Vc4File : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Vc4File, ConvertsToPisp) {
-    const std::string text = readDataFile(GetParam());
+    const std::string text = testData(GetParam());
     const Counts counts = countsOf(text);
     EXPECT_GT(counts.modes, 0);
     expectPisp(text, counts.tables, counts.modes);
 }
 
-TEST_P(LegacyFile, ConvertsToPispThroughVersion2) {
-    const std::string text = legacyToVc4(readDataFile(GetParam()));
+TEST_P(LegacyFile, ConvertsToPispThroughVc4) {
+    const std::string text = legacyToVc4(testData(GetParam()));
     const Counts counts = countsOf(text);
     EXPECT_GT(counts.tables, 0);
     EXPECT_EQ(counts.modes, 1);

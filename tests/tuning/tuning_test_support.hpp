@@ -1,14 +1,9 @@
-// Helpers shared by the tuning tests: test data, parsing and printing of
+// Helpers shared by the tuning tests: parsing and printing of
 // expected trees, and scoped changes of the global locale and the template.
 #ifndef OVELIN_TESTS_TUNING_TEST_SUPPORT_HPP
 #define OVELIN_TESTS_TUNING_TEST_SUPPORT_HPP
 
-// The JSON reader includes boost/bind.hpp; keep its placeholders silently.
-#define BOOST_BIND_GLOBAL_PLACEHOLDERS
-
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <locale>
 #include <sstream>
 #include <stdexcept>
@@ -19,24 +14,13 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "ovelin_tessaly.hpp"
+#include "test_data.hpp"
 
 namespace tuning_test {
 
 using boost::property_tree::ptree;
 
-inline std::string readDataFile(const std::string& relative) {
-    const char* root = std::getenv("OVELIN_TEST_DATA");
-    if (root == nullptr) {
-        throw std::runtime_error("OVELIN_TEST_DATA is not set");
-    }
-    std::ifstream file(std::string(root) + "/" + relative, std::ios::binary);
-    if (!file) {
-        throw std::runtime_error("cannot open test data " + relative);
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test_support::testData;
 
 inline ptree parse(const std::string& text) {
     std::istringstream stream(text);
@@ -54,7 +38,7 @@ inline std::vector<const ptree*> elements(const ptree& node) {
     return list;
 }
 
-// The keys of the single-key entries of a version-2 "algorithms" array.
+// The keys of the single-key entries of an "algorithms" array.
 inline std::vector<std::string> entryKeys(const ptree& root) {
     std::vector<std::string> keys;
     for (const auto& entry : root.get_child("algorithms")) {
@@ -77,7 +61,7 @@ inline const ptree& entryBlock(const ptree& root, const std::string& key, int n 
     throw std::runtime_error("no entry " + key);
 }
 
-// A version-2 text for bcm2835 around the given "algorithms" array text.
+// A vc4 text around the given "algorithms" array text.
 inline std::string vc4Text(const std::string& algorithms) {
     return "{\"version\":2.0,\"target\":\"bcm2835\",\"algorithms\":" + algorithms + "}";
 }

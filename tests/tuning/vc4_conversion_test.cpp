@@ -1,4 +1,4 @@
-// convert: legacy flat layout to the version-2 layout for bcm2835, exact to
+// convert: legacy to vc4 (version 2, target "bcm2835"), exact to
 // the character.
 #include <string>
 

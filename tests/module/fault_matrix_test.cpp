@@ -1,6 +1,7 @@
 // The fault matrix: readJson and writeJson on blobs of a few sizes, with each
 // bus exchange of the operation failing in turn: its address selection, its
-// combined transfer, its plain write, or a short plain write. Every case
+// combined transfer, a combined transfer that stops before its last message,
+// its plain write, or a short plain write. Every case
 // checks the result, the exact output, that no exchange follows the failure
 // (apart from the second status poll, which the upload makes after a failed
 // first one), that no emulated descriptor stays open, that the module still
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "captured_stdout.hpp"
 #include "ovelin_sim.hpp"
 
 namespace {
@@ -38,12 +40,13 @@ struct Exchange {
     std::vector<std::string> eventsAfterFailure = {};  // what the protocol still does
 };
 
-enum class Fault { Select, Transfer, ShortWrite };
+enum class Fault { Select, Transfer, PartialTransfer, ShortWrite };
 
 const char* faultName(Fault fault) {
     switch (fault) {
         case Fault::Select: return "select";
         case Fault::Transfer: return "transfer";
+        case Fault::PartialTransfer: return "partial transfer";
         case Fault::ShortWrite: return "short write";
     }
     return "";
@@ -90,22 +93,19 @@ Run runScenario(const Scenario& scenario, std::optional<std::pair<Fault, EventKi
             case Fault::Transfer:
                 fault->second == EventKind::Rdwr ? bed.failRdwr(ordinal) : bed.failWrite(ordinal);
                 break;
+            case Fault::PartialTransfer: bed.partialRdwr(ordinal); break;
             case Fault::ShortWrite: bed.shortWrite(ordinal); break;
         }
     }
     Run run;
     {
         Ovelin::OvelinUtils utils(kBus);
-        testing::internal::CaptureStdout();
-        run.result = resultOf(scenario, utils);
-        run.output = testing::internal::GetCapturedStdout();
+        run.output = test_support::stdoutOf([&] { run.result = resultOf(scenario, utils); });
         run.events = bed.transcript();
         run.descriptorsWhileOpen = bed.openDescriptors();
         run.storedAfter = module.storedContent();
 
-        testing::internal::CaptureStdout();
-        run.retried = resultOf(scenario, utils);
-        testing::internal::GetCapturedStdout();
+        test_support::stdoutOf([&] { run.retried = resultOf(scenario, utils); });
         run.storedAfterRetry = module.storedContent();
     }
     run.descriptorsAfter = bed.openDescriptors();
@@ -186,9 +186,7 @@ void runMatrix(const Scenario& scenario, const std::vector<Exchange>& exchanges,
     for (std::size_t i = 0; i < exchanges.size(); ++i) {
         const Exchange& exchange = exchanges[i];
         std::vector<Fault> faults = {Fault::Select, Fault::Transfer};
-        if (exchange.transfer == EventKind::Write) {
-            faults.push_back(Fault::ShortWrite);
-        }
+        faults.push_back(exchange.transfer == EventKind::Write ? Fault::ShortWrite : Fault::PartialTransfer);
         for (Fault fault : faults) {
             SCOPED_TRACE("exchange " + std::to_string(i) + " (" + exchange.primitive + "), " + faultName(fault));
             const bool atSelect = fault == Fault::Select;
@@ -209,6 +207,9 @@ void runMatrix(const Scenario& scenario, const std::vector<Exchange>& exchanges,
             EXPECT_EQ(failed.kind, atSelect ? EventKind::Select : exchange.transfer);
             if (fault == Fault::ShortWrite) {
                 EXPECT_EQ(failed.result, 5);
+            } else if (fault == Fault::PartialTransfer) {
+                EXPECT_EQ(failed.result, static_cast<long>(failed.messages.size()) - 1);
+                EXPECT_EQ(failed.error, 0);
             } else {
                 EXPECT_EQ(failed.result, -1);
                 EXPECT_EQ(failed.error, EIO);
@@ -257,7 +258,7 @@ Bytes blobOf(const std::string& text) {
 // The shortest scrambled text whose blob has a size that `fits`.
 std::string textWithBlob(const std::function<bool(std::size_t)>& fits) {
     for (std::size_t length = 0; length < 2000; ++length) {
-        const std::string text = scrambledText(length);
+        std::string text = scrambledText(length);
         if (fits(blobOf(text).size())) {
             return text;
         }
@@ -342,6 +343,7 @@ TEST(FaultMatrix, WriteJsonFailsCleanlyAtEveryExchange) {
         SCOPED_TRACE(name);
         const std::string text = textWithBlob(fits);
         const Scenario scenario{kFormerBlob, {1}, [text](Ovelin::OvelinUtils& utils) {
+                                    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): checked after the call
                                     std::string callers = text;
                                     const int result = utils.writeJson(callers);
                                     EXPECT_EQ(callers, text);

@@ -1,7 +1,7 @@
-// The version-2 layout that both conversions write: a root with "version",
-// "target" and "algorithms", the last an array of single-key entries.
-#ifndef OVELIN_TUNING_VERSION2_LAYOUT_HPP
-#define OVELIN_TUNING_VERSION2_LAYOUT_HPP
+// The root that both conversions write, for the vc4 and the pisp target: a
+// "version" 2, the "target", and "algorithms", an array of single-key entries.
+#ifndef OVELIN_TUNING_ALGORITHM_LIST_HPP
+#define OVELIN_TUNING_ALGORITHM_LIST_HPP
 
 #include <string>
 
@@ -12,7 +12,7 @@ namespace tuning {
 
 // Fills the empty `root` with "version" 2 and `target`, and returns the
 // "algorithms" node appended after them, still empty.
-ptree& startVersion2Root(ptree& root, const char* target);
+ptree& startAlgorithmList(ptree& root, const char* target);
 
 // Appends to the algorithm list an entry holding `key` alone, and returns
 // that key's parameter block, still empty.
@@ -21,4 +21,4 @@ ptree& appendEntry(ptree& algorithms, const std::string& key);
 }  // namespace tuning
 }  // namespace Ovelin
 
-#endif  // OVELIN_TUNING_VERSION2_LAYOUT_HPP
+#endif  // OVELIN_TUNING_ALGORITHM_LIST_HPP

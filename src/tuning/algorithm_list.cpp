@@ -1,9 +1,9 @@
-#include "tuning/version2_layout.hpp"
+#include "tuning/algorithm_list.hpp"
 
 namespace Ovelin {
 namespace tuning {
 
-ptree& startVersion2Root(ptree& root, const char* target) {
+ptree& startAlgorithmList(ptree& root, const char* target) {
     storeNumber(appendChild(root, "version"), 2.0);
     appendChild(root, "target").data() = target;
     return appendChild(root, "algorithms");

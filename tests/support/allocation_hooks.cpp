@@ -1,4 +1,4 @@
-#include "allocation_log.hpp"
+#include "allocation_hooks.hpp"
 
 #include <cstdlib>
 #include <new>
@@ -10,10 +10,15 @@ constexpr std::size_t kCapacity = 256;
 std::size_t gSizes[kCapacity];
 std::size_t gCount = 0;
 bool gRecording = false;
+constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
+std::size_t gLimit = kNoLimit;
 
 void* allocate(std::size_t size) noexcept {
     if (gRecording && gCount < kCapacity) {
         gSizes[gCount++] = size;
+    }
+    if (size > gLimit) {
+        return nullptr;
     }
     return std::malloc(size == 0 ? 1 : size);
 }
@@ -31,6 +36,10 @@ std::vector<std::size_t> AllocationLog::stop() {
     gRecording = false;
     return std::vector<std::size_t>(gSizes, gSizes + gCount);
 }
+
+AllocationLimit::AllocationLimit(std::size_t bytes) { gLimit = bytes; }
+
+AllocationLimit::~AllocationLimit() { gLimit = kNoLimit; }
 
 // Every plain and nothrow form is replaced, so that each block is released by
 // the same family that allocated it (AddressSanitizer checks that).

@@ -1,7 +1,8 @@
-// Small pieces shared by the emulator's sources: the embedded default blob,
-// the preload configuration, the state file and the transcript file.
-#ifndef OVELIN_SIM_SUPPORT_HPP
-#define OVELIN_SIM_SUPPORT_HPP
+// What preload mode reads from and writes to the process's surroundings: the
+// OVELIN_SIM_* variables, the state file, the transcript file and warnings on
+// standard error.
+#ifndef OVELIN_SIM_PRELOAD_IO_HPP
+#define OVELIN_SIM_PRELOAD_IO_HPP
 
 #include <cstddef>
 #include <optional>
@@ -10,12 +11,6 @@
 #include "emulator.hpp"
 
 namespace ovelin_sim {
-
-namespace generated {
-// Defined in the source that the build generates from the default tuning file.
-extern const unsigned char kDefaultBlob[];
-extern const std::size_t kDefaultBlobSize;
-}  // namespace generated
 
 namespace core {
 
@@ -41,4 +36,4 @@ void warn(const std::string& message);
 }  // namespace core
 }  // namespace ovelin_sim
 
-#endif  // OVELIN_SIM_SUPPORT_HPP
+#endif  // OVELIN_SIM_PRELOAD_IO_HPP

@@ -1,9 +1,9 @@
-// convert: a tuning text of the legacy flat layout into the version-2 layout
-// for the bcm2835 target.
+// convert: a legacy tuning text (one flat object of blocks) into a vc4 one
+// (version 2, target "bcm2835").
 #include "ovelin_tessaly.hpp"
 
 #include "tuning/tuning_tree.hpp"
-#include "tuning/version2_layout.hpp"
+#include "tuning/algorithm_list.hpp"
 
 namespace Ovelin {
 
@@ -24,7 +24,7 @@ int OvelinUtils::convert(std::string& text) {
     // input tree is ours, so each block is moved, not copied. Data of the
     // root itself (a top-level scalar) is not carried over.
     ptree output;
-    ptree& algorithms = tuning::startVersion2Root(output, "bcm2835");
+    ptree& algorithms = tuning::startAlgorithmList(output, "bcm2835");
     for (ptree::value_type& member : input) {
         tuning::appendEntry(algorithms, member.first).swap(member.second);
     }
