@@ -17,15 +17,14 @@
 #include "ovelin_tessaly.hpp"
 #include "report.hpp"
 #include "status_line.hpp"
+#include "sysfs.hpp"
 
 namespace tessaly {
 
 namespace {
 
-// Bus numbers whose nodes may exist: the nodes in /dev and, while the module
-// emulator runs, the buses that its environment declares (its nodes live in
-// the emulator, not in /dev).
-std::set<int> candidateBuses() {
+// The bus numbers of the nodes in /dev.
+std::set<int> deviceBuses() {
     std::set<int> buses;
     glob_t found{};
     if (glob("/dev/i2c-*", 0, nullptr, &found) == 0) {
@@ -38,6 +37,13 @@ std::set<int> candidateBuses() {
         }
     }
     globfree(&found);
+    return buses;
+}
+
+// The buses that the module emulator's environment declares (its nodes live
+// in the emulator, not in /dev).
+std::set<int> emulatedBuses() {
+    std::set<int> buses;
     for (const char* name : {"OVELIN_SIM_BUSES", "OVELIN_SIM_EMPTY_BUSES", "OVELIN_SIM_FORBIDDEN_BUSES"}) {
         const char* list = std::getenv(name);
         if (list == nullptr) {
@@ -56,14 +62,13 @@ std::set<int> candidateBuses() {
     return buses;
 }
 
-// 0 when the node opens for reading and writing, else the errno.
-int tryOpen(int bus) {
-    const int fd = open(busNode(bus).c_str(), O_RDWR);
-    if (fd < 0) {
-        return errno;
-    }
-    close(fd);
-    return 0;
+// Bus numbers whose nodes may exist: the nodes in /dev and, while the module
+// emulator runs, the buses that it declares.
+std::set<int> candidateBuses() {
+    std::set<int> buses = deviceBuses();
+    const std::set<int> emulated = emulatedBuses();
+    buses.insert(emulated.begin(), emulated.end());
+    return buses;
 }
 
 std::string hexByte(std::uint32_t value) {
@@ -111,6 +116,19 @@ ModuleCheck askModule(int bus, StoredSize storedSize) {
 }
 
 }  // namespace
+
+std::set<int> busNumbers(bool emulated) {
+    return emulated ? emulatedBuses() : deviceBuses();
+}
+
+int tryOpen(int bus) {
+    const int fd = open(busNode(bus).c_str(), O_RDWR);
+    if (fd < 0) {
+        return errno;
+    }
+    close(fd);
+    return 0;
+}
 
 std::string busNode(int bus) {
     return "/dev/i2c-" + std::to_string(bus);
@@ -187,9 +205,7 @@ void requireModule(int bus, const ModuleCheck& check) {
 }
 
 std::optional<std::string> boundDriver(int bus) {
-    const char* root = std::getenv("TESSALY_SYSFS_ROOT");
-    const std::string link = std::string(root != nullptr && root[0] != '\0' ? root : "/sys") +
-                             "/bus/i2c/devices/" + sysfsDevice(bus) + "/driver";
+    const std::string link = sysfsPath("bus/i2c/devices/" + sysfsDevice(bus) + "/driver");
     char target[PATH_MAX];
     const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
     if (length <= 0) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@ namespace tessaly {
 
 // "/dev/i2c-N".
 std::string busNode(int bus);
+
+// The bus numbers whose nodes exist: those of the "/dev/i2c-*" nodes, or,
+// with `emulated`, the buses that the emulator's environment declares.
+std::set<int> busNumbers(bool emulated);
+
+// 0 when the bus node opens for reading and writing, else the errno.
+int tryOpen(int bus);
 
 // Lines that say which "/dev/i2c-*" nodes exist, whether this user may open
 // them, and what to do about it.

@@ -1,15 +1,10 @@
 // tessaly convert: a tuning file into the vc4 or the pisp layout.
-#include <stdexcept>
-
-#include <boost/property_tree/json_parser/error.hpp>
-
 #include "command_line.hpp"
 #include "command_checks.hpp"
 #include "commands.hpp"
-#include "facade_without_module.hpp"
+#include "conversion.hpp"
 #include "files.hpp"
 #include "json_text.hpp"
-#include "ovelin_tessaly.hpp"
 #include "report.hpp"
 
 namespace tessaly {
@@ -37,52 +32,7 @@ int runConvert(const Invocation& invocation) {
     text = duringStep("checking " + shownFile,
                       [&] { return prepareTuningText(shownFile, text, args.has("repair"), args.has("force")); });
     const std::string original = text;
-    const auto refuse = [&](const JsonProblem& problem) { throw Failure(describeProblem(shownFile, problem)); };
-    // The text is parsed once: by the library when it converts, by the tool
-    // when it does not.
-    const auto check = [&] {
-        if (const auto problem = duringStep("checking " + shownFile, [&] { return inspectJson(text); })) {
-            refuse(*problem);
-        }
-    };
-    if (const auto problem = nestingProblem(text)) {
-        refuse(*problem);
-    }
-    const TuningLayout layout = scanLayout(text);
-    if (!layout.isObject) {
-        check();
-        throw Failure(shownFile + " is no tuning file: its top level is not a JSON object");
-    }
-    const std::string current = describeLayout(layout);
-    if (current == wanted) {
-        check();
-        say(shownFile + " has the " + wanted + " layout already; it is written unchanged");
-    } else if (wanted == "vc4" && layout.hasVersion) {
-        check();
-        throw Failure(shownFile + " has the " + current + " layout, which does not convert to vc4");
-    } else {
-        // A copy, so that a conversion that throws leaves nothing half done.
-        std::string converted = text;
-        try {
-            duringStep("converting " + shownFile + " to " + wanted, [&] {
-                if (!layout.hasVersion && facadeWithoutModule()->convert(converted) != 0) {
-                    throw Failure(shownFile + " was not converted to the version-2 layout");
-                }
-                if (wanted == "pisp" && Ovelin::OvelinUtils::convertPISP(converted) != 0) {
-                    throw Failure(shownFile + " was not converted to the pisp layout");
-                }
-            });
-        } catch (const boost::property_tree::json_parser::json_parser_error& e) {
-            // Besides the input, the library parses only its built-in
-            // template, which is valid JSON.
-            refuse(notJson(e.line(), e.message()));
-        } catch (const Failure&) {
-            throw;
-        } catch (const std::runtime_error& e) {
-            throw Failure("cannot convert " + shownFile + " from " + current + " to " + wanted + ": " + e.what());
-        }
-        text = std::move(converted);
-    }
+    text = convertLayout(original, shownFile, wanted);
     const std::string written =
         args.has("pretty") ? duringStep("indenting the text", [&] { return indentJson(text); }) : text;
     reportConversionChecks(original, written, wanted, args.value("output"));

@@ -35,42 +35,72 @@ std::vector<unsigned> infoIndexes(const std::string& list) {
     return indexes;
 }
 
+// The result as one JSON object for programs: the bus, whether the module
+// answers, its version word and the info words asked for, as numbers.
+class JsonReport {
+public:
+    JsonReport(const ModuleTarget& target, bool present)
+        : text_("{\"bus\": " + std::to_string(target.bus) + ", \"node\": \"" + busNode(target.bus) +
+                "\", \"emulated\": " + (target.simulated ? "true" : "false") +
+                ", \"present\": " + (present ? "true" : "false")) {}
+    void version(unsigned word) { text_ += ", \"version\": " + std::to_string(word); }
+    void info(unsigned index, unsigned word) {
+        text_ += (infoCount_++ == 0 ? ", \"info\": [" : ", ");
+        text_ += "{\"index\": " + std::to_string(index) + ", \"value\": " + std::to_string(word) + "}";
+    }
+    std::string text() const { return text_ + (infoCount_ > 0 ? "]" : "") + "}\n"; }
+
+private:
+    std::string text_;
+    unsigned infoCount_ = 0;
+};
+
 int runProbe(const Invocation& invocation) {
-    const ParsedArgs args = parseArgs("probe", withModuleOptions({{"info", 'i', true}}), invocation.args);
+    const ParsedArgs args =
+        parseArgs("probe", withModuleOptions({{"info", 'i', true}, {"json", 0, false}}), invocation.args);
     if (!args.positional().empty()) {
         throw UsageError("probe", "unexpected argument '" + args.positional().front() + "'");
     }
     const std::vector<unsigned> indexes =
         args.has("info") ? infoIndexes(args.value("info")) : std::vector<unsigned>();
     const ModuleTarget target = moduleTarget("probe", args, invocation.argv);
+    const bool json = args.has("json");
 
     requireBusNode(target.bus);
-    requireModule(target.bus, checkModule(target.bus));
+    const ModuleCheck check = checkModule(target.bus);
+    JsonReport jsonReport(target, check.present);
+    if (json && !check.present) {
+        writeStandardOutput(jsonReport.text());
+    }
+    requireModule(target.bus, check);
 
     std::string report = "module: present on " + describeTarget(target) + "\n";
+    const auto printReport = [&] { std::fputs(json ? jsonReport.text().c_str() : report.c_str(), stdout); };
     StatusLine status;
     LibraryOutput library(status);
     Ovelin::OvelinUtils module(target.bus);
     const int version = module.getVersion();
     if (version == -2) {
         library.restore();
-        std::fputs(report.c_str(), stdout);
+        printReport();
         throw Failure("reading the version word failed (a word of 0xfffffffe reads the same)");
     }
     report += "version: " + hexWord(static_cast<unsigned>(version)) + "\n";
+    jsonReport.version(static_cast<unsigned>(version));
     for (unsigned index : indexes) {
         const int word = module.readInfo(index);
         if (word == -1) {
             library.restore();
-            std::fputs(report.c_str(), stdout);
+            printReport();
             throw Failure("reading info word " + std::to_string(index) +
                           " failed (a word of 0xffffffff reads the same)");
         }
         report += "info " + std::to_string(index) + ": " + hexWord(static_cast<unsigned>(word)) + " (" +
                   std::to_string(static_cast<unsigned>(word)) + ")\n";
+        jsonReport.info(index, static_cast<unsigned>(word));
     }
     library.restore();
-    writeStandardOutput(report);
+    writeStandardOutput(json ? jsonReport.text() : report);
     return 0;
 }
 
@@ -79,7 +109,7 @@ int runProbe(const Invocation& invocation) {
 extern const Command kProbeCommand = {
     "probe",
     "tell whether the module answers; its version word and info words",
-    "Usage: tessaly probe [--bus N | --simulate] [--info I[,J...]]\n"
+    "Usage: tessaly probe [--bus N | --simulate] [--info I[,J...]] [--json]\n"
     "\n"
     "Tells whether the camera module answers at address 0x0c on the bus and\n"
     "prints its version word and, with --info, the info words asked for, one\n"
@@ -92,6 +122,11 @@ extern const Command kProbeCommand = {
     "Options:\n"
     "  -i, --info I[,J...]  also read the info words with these indexes\n"
     "                       (decimal or 0x hex, separated by commas)\n"
+    "      --json           print one JSON object instead, with numbers:\n"
+    "                       {\"bus\": 1, \"node\": \"/dev/i2c-1\", \"emulated\": false,\n"
+    "                       \"present\": true, \"version\": 65542,\n"
+    "                       \"info\": [{\"index\": 3, \"value\": 32}]}\n"
+    "                       (\"present\": false and exit status 1 without module)\n"
     "%MODULE%"
     "  -h, --help           show this help\n"
     "\n"

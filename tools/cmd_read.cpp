@@ -47,15 +47,9 @@ std::string describeDownload(std::uint32_t blocks, Clock::time_point start) {
     return text;
 }
 
-int runRead(const Invocation& invocation) {
-    const ParsedArgs args = parseArgs(
-        "read", withModuleOptions({{"output", 'o', true}, {"pretty", 0, false}}), invocation.args);
-    if (!args.positional().empty()) {
-        throw UsageError("read", "unexpected argument '" + args.positional().front() + "'");
-    }
-    const ModuleTarget target = moduleTarget("read", args, invocation.argv);
-    Output output(fileOption("read", args, "output"));
+}  // namespace
 
+std::string readStoredText(const ModuleTarget& target) {
     requireBusNode(target.bus);
     const ModuleCheck check = checkModuleAndStoredSize(target.bus);
     requireModule(target.bus, check);
@@ -93,6 +87,21 @@ int runRead(const Invocation& invocation) {
         }
         throw Failure("reading the tuning file from " + describeTarget(target) + " failed");
     }
+    return text;
+}
+
+namespace {
+
+int runRead(const Invocation& invocation) {
+    const ParsedArgs args = parseArgs(
+        "read", withModuleOptions({{"output", 'o', true}, {"pretty", 0, false}}), invocation.args);
+    if (!args.positional().empty()) {
+        throw UsageError("read", "unexpected argument '" + args.positional().front() + "'");
+    }
+    const ModuleTarget target = moduleTarget("read", args, invocation.argv);
+    Output output(fileOption("read", args, "output"));
+
+    std::string text = readStoredText(target);
     if (args.has("pretty")) {
         if (const auto problem = duringStep("checking the stored text", [&] { return inspectJson(text); })) {
             say("warning: " + describeProblem("the stored text", *problem) + "; it is written as it is");

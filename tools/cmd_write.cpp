@@ -171,22 +171,6 @@ private:
     bool decided_ = false;
 };
 
-// Asks on standard error; only "y" or "yes" is a yes, and the end of the
-// input is a no, so that a script without --yes never writes by accident.
-bool confirmed() {
-    std::fputs("Continue? [y/N] ", stderr);
-    std::fflush(stderr);
-    char answer[64];
-    if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
-        std::fputc('\n', stderr);
-        return false;
-    }
-    std::string word(answer);
-    word.erase(word.find_last_not_of(" \t\r\n") + 1);
-    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::tolower(c); });
-    return word == "y" || word == "yes";
-}
-
 // The time the library's pauses take to send a blob of `bytes`, up to the
 // verdict's polls.
 double sendingSeconds(std::size_t bytes) {
@@ -441,7 +425,7 @@ int runWrite(const Invocation& invocation) {
     const std::optional<std::uint32_t> backupBytes = storedSizeToBackUp(check);
 
     showPreview(request, payload, request.backup ? backupBytes : std::nullopt);
-    if (!request.yes && !confirmed()) {
+    if (!request.yes && !confirmed("Continue?")) {
         throw Failure("not confirmed; nothing was written");
     }
 

@@ -19,12 +19,21 @@ struct Command {
     int (*run)(const Invocation& invocation);
 };
 
+struct ModuleTarget;
+
+// The tuning file that the module stores, read as "tessaly read" reads it
+// (with its progress line); throws Failure when the module is missing,
+// stores nothing or the read fails.
+std::string readStoredText(const ModuleTarget& target);
+
 extern const Command kProbeCommand;
 extern const Command kReadCommand;
 extern const Command kWriteCommand;
 extern const Command kConvertCommand;
 extern const Command kTemplateCommand;
 extern const Command kCheckCommand;
+extern const Command kDetectCommand;
+extern const Command kExportCommand;
 
 }  // namespace tessaly
 

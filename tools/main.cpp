@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "commands.hpp"
 #include "files.hpp"
@@ -18,12 +19,20 @@ namespace tessaly {
 
 namespace {
 
-const Command* const kCommands[] = {&kProbeCommand, &kReadCommand, &kWriteCommand, &kConvertCommand,
-                                    &kTemplateCommand, &kCheckCommand};
+const Command* const kCommands[] = {
+    &kProbeCommand,
+    &kReadCommand,
+    &kWriteCommand,
+    &kConvertCommand,
+    &kTemplateCommand,
+    &kCheckCommand,
+    &kDetectCommand,
+    &kExportCommand,
+};
 
 void printOverview() {
     std::string text = "Usage: tessaly COMMAND [OPTIONS]\n"
-                       "       tessaly COMMAND --help\n"
+                       "   or: tessaly COMMAND --help\n"
                        "\n"
                        "Reads, stores and converts the camera tuning file that a camera module's\n"
                        "controller keeps, at I2C address 0x0c on one of the board's buses.\n"
@@ -35,8 +44,9 @@ void printOverview() {
         text += line;
     }
     text += "\n"
-            "The module commands (probe, read, write) take --bus N, or --simulate to run\n"
-            "against the emulated module instead of hardware (also TESSALY_SIMULATE=1).\n"
+            "The module commands (probe, read, write, export) take --bus N, or --simulate\n"
+            "to run against the emulated module instead of hardware (also\n"
+            "TESSALY_SIMULATE=1); detect looks at every bus.\n"
             "Data goes to standard output; messages, the library's own among them, and\n"
             "progress go to standard error.\n"
             "\n"
@@ -54,10 +64,12 @@ void printOverview() {
 
 void printCommandHelp(const Command& command) {
     std::string help = command.help;
-    const std::string placeholder = "%MODULE%";
-    const std::size_t at = help.find(placeholder);
-    if (at != std::string::npos) {
-        help.replace(at, placeholder.size(), kModuleOptionsHelp);
+    for (const auto& [placeholder, text] : {std::pair<std::string, const char*>{"%MODULE%", kModuleOptionsHelp},
+                                            std::pair<std::string, const char*>{"%SIMULATE%", kSimulateOptionsHelp}}) {
+        const std::size_t at = help.find(placeholder);
+        if (at != std::string::npos) {
+            help.replace(at, placeholder.size(), text);
+        }
     }
     writeStandardOutput(help);
 }

@@ -12,38 +12,67 @@
 
 namespace tessaly {
 
+// The emulator's options, shared by the two help texts below.
+#define TESSALY_SIMULATE_OPTIONS_HELP \
+    "      --simulate       run against the emulated module instead of hardware\n" \
+    "                       (bus 1 unless --bus is given); so does TESSALY_SIMULATE=1\n" \
+    "      --sim-fast       with the emulated module: skip the protocol's pauses\n" \
+    "      --sim-state FILE with the emulated module: the file that keeps what it\n" \
+    "                       stores between runs (default:\n" \
+    "                       $XDG_STATE_HOME/tessaly/sim-module.state, or\n" \
+    "                       ~/.local/state/tessaly/sim-module.state)\n" \
+    "                       --sim-fast and --sim-state imply --simulate\n"
+
 const char* const kModuleOptionsHelp =
-    "  -b, --bus N          the I2C bus of the module: /dev/i2c-N\n"
-    "      --force          go on even when a kernel driver owns the module's address\n"
-    "      --simulate       run against the emulated module instead of hardware\n"
-    "                       (bus 1 unless --bus is given); so does TESSALY_SIMULATE=1\n"
-    "      --sim-fast       with the emulated module: skip the protocol's pauses\n"
-    "      --sim-state FILE with the emulated module: the file that keeps what it\n"
-    "                       stores between runs (default:\n"
-    "                       $XDG_STATE_HOME/tessaly/sim-module.state, or\n"
-    "                       ~/.local/state/tessaly/sim-module.state)\n"
-    "                       --sim-fast and --sim-state imply --simulate\n";
+    "  -b, --bus N          the I2C bus of the module: N, i2c-N or /dev/i2c-N\n"
+    "      --force          go on even when a kernel driver owns the module's address\n" TESSALY_SIMULATE_OPTIONS_HELP;
+const char* const kSimulateOptionsHelp = TESSALY_SIMULATE_OPTIONS_HELP;
 
 std::vector<OptionSpec> withModuleOptions(std::vector<OptionSpec> specs) {
     specs.push_back({"bus", 'b', true});
     specs.push_back({"force", 0, false});
+    return withSimulateOptions(std::move(specs));
+}
+
+std::vector<OptionSpec> withSimulateOptions(std::vector<OptionSpec> specs) {
     specs.push_back({"simulate", 0, false});
     specs.push_back({"sim-fast", 0, false});
     specs.push_back({"sim-state", 0, true});
     return specs;
 }
 
-ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, char** argv) {
-    std::optional<int> bus;
-    if (args.has("bus")) {
-        bus = static_cast<int>(parseNumber(command, "--bus", args.value("bus"), INT_MAX));
+int parseBus(const std::string& command, const std::string& text) {
+    std::string number = text;
+    for (const std::string& prefix : {std::string("/dev/i2c-"), std::string("i2c-")}) {
+        if (number.rfind(prefix, 0) == 0) {
+            number.erase(0, prefix.size());
+            break;
+        }
     }
+    // The bare number may also be written in hex, as every number option may.
+    const bool decimal = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+    const bool hex = number == text && number.size() > 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
+    if (!decimal && !hex) {
+        throw UsageError(command, "invalid bus '" + text + "' for --bus: give N, i2c-N or /dev/i2c-N");
+    }
+    return static_cast<int>(parseNumber(command, "--bus", number, INT_MAX));
+}
+
+SimulateOptions simulateOptions(const std::string& command, const ParsedArgs& args) {
     SimulateOptions simulate;
     simulate.fast = args.has("sim-fast");
     simulate.statePath = fileOption(command, args, "sim-state");
     const bool fromEnvironment = simulateFromEnvironment(command);
     simulate.requested = args.has("simulate") || simulate.fast || args.has("sim-state") || fromEnvironment;
+    return simulate;
+}
 
+ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, char** argv) {
+    std::optional<int> bus;
+    if (args.has("bus")) {
+        bus = parseBus(command, args.value("bus"));
+    }
+    const SimulateOptions simulate = simulateOptions(command, args);
     ModuleTarget target;
     target.simulated = enterSimulation(simulate, bus, argv);
     if (!bus && !target.simulated) {

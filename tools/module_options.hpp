@@ -9,6 +9,7 @@
 
 #include "command_line.hpp"
 #include "module_lock.hpp"
+#include "simulate.hpp"
 
 namespace tessaly {
 
@@ -16,8 +17,20 @@ namespace tessaly {
 // command's options.
 std::vector<OptionSpec> withModuleOptions(std::vector<OptionSpec> specs);
 
-// The help text of those options.
+// Appends only --simulate, --sim-fast and --sim-state, for a command that
+// looks at every bus.
+std::vector<OptionSpec> withSimulateOptions(std::vector<OptionSpec> specs);
+
+// The help texts of those options: %MODULE% and %SIMULATE% in a command's help.
 extern const char* const kModuleOptionsHelp;
+extern const char* const kSimulateOptionsHelp;
+
+// The bus that --bus names: N, i2c-N or /dev/i2c-N. Throws UsageError naming
+// `command` for anything else.
+int parseBus(const std::string& command, const std::string& text);
+
+// What the emulator's options and TESSALY_SIMULATE ask for.
+SimulateOptions simulateOptions(const std::string& command, const ParsedArgs& args);
 
 // Where a module command talks to its module.
 struct ModuleTarget {

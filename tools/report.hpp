@@ -57,6 +57,11 @@ void say(const std::string& message);
 // Lines on standard error, indented under the line before them.
 void sayHints(const std::vector<std::string>& hints);
 
+// Asks "<question> [y/N] " on standard error and reads the answer from
+// standard input: only "y" or "yes" is a yes, and the end of the input is a
+// no, so that a script that gives no answer never goes on by accident.
+bool confirmed(const std::string& question);
+
 // strerror as a std::string.
 std::string errnoText(int error);
 

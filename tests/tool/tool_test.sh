@@ -46,7 +46,7 @@ frobnicate|unknown command 'frobnicate'|tessaly --help
 read --bogus|unknown option '--bogus'|tessaly read --help
 read -x|unknown option '-x'|tessaly read --help
 read --bus|option '--bus' needs a value|tessaly read --help
-read --bus x1|invalid number 'x1' for --bus|tessaly read --help
+read --bus x1|invalid bus 'x1' for --bus: give N, i2c-N or /dev/i2c-N|tessaly read --help
 read --bus 99999999999|number '99999999999' for --bus is too large|tessaly read --help
 read --pretty=yes --bus 1|option '--pretty' takes no value|tessaly read --help
 read --bus 1 stray|unexpected argument 'stray'|tessaly read --help

@@ -1,0 +1,106 @@
+#include "board.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "report.hpp"
+
+namespace tessaly {
+
+namespace {
+
+constexpr const char* kCompatiblePath = "/proc/device-tree/compatible";
+
+// The SoCs of the Raspberry Pi boards and the pipeline each has.
+struct Family {
+    const char* compatible;  // one of the NUL-separated strings of "compatible"
+    const char* boards;      // for messages when the device tree has no "model"
+    const char* target;
+    const char* emulatedName;  // the --sim-board name
+};
+
+constexpr Family kFamilies[] = {
+    {"brcm,bcm2712", "Raspberry Pi 5, Pi 500 or Compute Module 5", kTargetPisp, "pi5"},
+    {"brcm,bcm2711", "Raspberry Pi 4, Pi 400 or Compute Module 4", kTargetVc4, "pi4"},
+    {"brcm,bcm2837", "Raspberry Pi 3, Zero 2 W or Compute Module 3", kTargetVc4, "pi3"},
+    {"brcm,bcm2836", "Raspberry Pi 2", kTargetVc4, "pi2"},
+    {"brcm,bcm2835", "Raspberry Pi 1, Zero or Compute Module 1", kTargetVc4, "pi1"},
+};
+
+constexpr const char* kTargets[] = {kTargetVc4, kTargetPisp};
+
+// The --sim-board name of a machine that is not a Raspberry Pi.
+constexpr const char* kNoBoardName = "none";
+
+std::optional<std::string> readWhole(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+bool isKnownTarget(const std::string& target) {
+    return std::any_of(std::begin(kTargets), std::end(kTargets), [&](const char* known) { return target == known; });
+}
+
+std::string knownTargets() {
+    std::string list;
+    for (const char* known : kTargets) {
+        list += (list.empty() ? "" : "|") + std::string(known);
+    }
+    return list;
+}
+
+std::optional<Board> detectBoard() {
+    const char* override = std::getenv("TESSALY_DEVICE_TREE");
+    const std::string compatiblePath = override != nullptr && override[0] != '\0' ? override : kCompatiblePath;
+    const std::optional<std::string> compatible = readWhole(compatiblePath);
+    if (!compatible) {
+        return std::nullopt;
+    }
+    for (std::size_t start = 0; start < compatible->size();) {
+        std::size_t end = compatible->find('\0', start);
+        if (end == std::string::npos) {
+            end = compatible->size();
+        }
+        const std::string entry = compatible->substr(start, end - start);
+        for (const Family& family : kFamilies) {
+            if (entry == family.compatible) {
+                std::string model = readWhole(compatiblePath.substr(0, compatiblePath.rfind('/') + 1) + "model")
+                                        .value_or("");
+                model.resize(std::min(model.size(), model.find('\0')));
+                model.erase(model.find_last_not_of(" \n") + 1);
+                return Board{model.empty() ? family.boards : model, family.target};
+            }
+        }
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<Board> emulatedBoard(const std::string& command, const std::string& name) {
+    for (const Family& family : kFamilies) {
+        if (name == family.emulatedName) {
+            return Board{std::string(family.boards) + " (emulated)", family.target};
+        }
+    }
+    if (name == kNoBoardName) {
+        return std::nullopt;
+    }
+    throw UsageError(command, "unknown board '" + name + "' for --sim-board: " + emulatedBoardNames());
+}
+
+std::string emulatedBoardNames() {
+    std::string list;
+    for (const Family& family : kFamilies) {
+        list += std::string(family.emulatedName) + "|";
+    }
+    return list + kNoBoardName;
+}
+
+}  // namespace tessaly

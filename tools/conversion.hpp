@@ -1,0 +1,21 @@
+// A tuning file into the vc4 or the pisp layout, through the library's
+// conversions: legacy to vc4, vc4 to pisp, or both one after the other.
+#ifndef TESSALY_CONVERSION_HPP
+#define TESSALY_CONVERSION_HPP
+
+#include <string>
+
+namespace tessaly {
+
+// The layout of a pipeline's files: "vc4" for "bcm2835", "pisp" for "pisp".
+std::string layoutOfTarget(const std::string& target);
+
+// `text` in the `wanted` layout ("vc4" or "pisp"). A text that has that
+// layout already is said so and returned unchanged. Throws Failure, naming
+// the text by `name`, for a text that is no JSON object, a layout that does
+// not convert to the one wanted, or a conversion that fails.
+std::string convertLayout(const std::string& text, const std::string& name, const std::string& wanted);
+
+}  // namespace tessaly
+
+#endif  // TESSALY_CONVERSION_HPP
