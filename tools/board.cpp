@@ -29,8 +29,6 @@ constexpr Family kFamilies[] = {
     {"brcm,bcm2835", "Raspberry Pi 1, Zero or Compute Module 1", kTargetVc4, "pi1"},
 };
 
-constexpr const char* kTargets[] = {kTargetVc4, kTargetPisp};
-
 // The --sim-board name of a machine that is not a Raspberry Pi.
 constexpr const char* kNoBoardName = "none";
 
@@ -45,13 +43,13 @@ std::optional<std::string> readWhole(const std::string& path) {
 }  // namespace
 
 bool isKnownTarget(const std::string& target) {
-    return std::any_of(std::begin(kTargets), std::end(kTargets), [&](const char* known) { return target == known; });
+    return targetSizes(target) != nullptr;
 }
 
 std::string knownTargets() {
     std::string list;
-    for (const char* known : kTargets) {
-        list += (list.empty() ? "" : "|") + std::string(known);
+    for (const TargetSizes& known : kTargetSizes) {
+        list += (list.empty() ? "" : "|") + std::string(known.target);
     }
     return list;
 }

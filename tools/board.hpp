@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "libcamera_rules.hpp"
+
 namespace tessaly {
 
-// The pipelines, as a tuning file's "target" names them.
-constexpr const char* kTargetVc4 = "bcm2835";
-constexpr const char* kTargetPisp = "pisp";
+// The pipelines' "target" names (kTargetVc4, kTargetPisp) and the list of
+// known targets are the rules table's (libcamera_rules.hpp).
 
-// True for "bcm2835" and "pisp".
+// True for a target of the rules table: "bcm2835" and "pisp".
 bool isKnownTarget(const std::string& target);
 
 // "bcm2835|pisp", for messages and help.

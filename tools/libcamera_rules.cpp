@@ -79,11 +79,6 @@ const Rule kRules[] = {
      "every program that sets no {} mode gets a different picture; move \"{}\" first to keep it"},
 };
 
-const TargetSizes kTargetSizes[] = {
-    {"bcm2835", 15, 192, 192, false},
-    {"pisp", 225, 1024, 1024, true},
-};
-
 const char* const kKnownBlocks[] = {
     "rpi.af",      "rpi.agc",       "rpi.alsc",     "rpi.awb",       "rpi.nn.awb", "rpi.black_level",
     "rpi.cac",     "rpi.ccm",       "rpi.contrast", "rpi.decompand", "rpi.denoise", "rpi.dpc",
@@ -114,7 +109,12 @@ const char* const kBooleanKeys[] = {"enabled"};
 
 }  // namespace
 
-const char* const kDefaultTarget = "bcm2835";
+const TargetSizes kTargetSizes[2] = {
+    {kTargetVc4, 15, 192, 192, false},
+    {kTargetPisp, 225, 1024, 1024, true},
+};
+
+const char* const kDefaultTarget = kTargetVc4;
 
 const char* const kCacLutKeys[4] = {"lut_rx", "lut_ry", "lut_bx", "lut_by"};
 

@@ -63,6 +63,13 @@ struct TargetSizes {
     bool hasCac;                       // "rpi.cac" with all four luts works
 };
 
+// The pipelines, as a tuning file's "target" names them.
+constexpr const char* kTargetVc4 = "bcm2835";
+constexpr const char* kTargetPisp = "pisp";
+
+// One row per target that libcamera knows.
+extern const TargetSizes kTargetSizes[2];
+
 // The row of a known target, or nullptr.
 const TargetSizes* targetSizes(const std::string& target);
 
