@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Replaces the global operator new and delete of the benchmark program. The
 // library and the emulator are shared objects whose operator new resolves to
 // the program's, so their allocations pass through here too.

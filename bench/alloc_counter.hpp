@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Counts what operator new hands out while a tally is open, and tells which
 // part of the program asked: the library, the module emulator, or other code
 // (the benchmark itself). The standard library's own frames are looked

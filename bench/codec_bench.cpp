@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The codec against zlib's one-shot calls on the same texts: compression
 // against compress2 at level 9, decompress against uncompress into a buffer
 // of the text's size.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The conversions against the bare cost of their work: reading the input
 // into a tree and writing the output tree as compact JSON (and, for the PiSP
 // conversion, reading the template that each call parses again). The PiSP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The benchmark harness: each group registers its timings with Google
 // Benchmark and declares the rows of the summary table that compare them.
 // The timings run in rounds; in each round the two sides of a comparison run

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The module link through the emulator in virtual time: the CPU cost of a
 // download and an upload of a 20,000-byte blob, per call, per block and per
 // frame; the pauses that each call makes against the ones it must make; and

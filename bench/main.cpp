@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Runs every benchmark group side by side in one process and prints one
 // table of ratios. Options: --rounds=N (default 20), and Google Benchmark's
 // own flags, of which --benchmark_filter=REGEX picks the rows to time and

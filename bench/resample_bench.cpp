@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // resampleTable against building the same children from ready-made texts:
 // what is left is the interpolation and the formatting of the numbers.
 #include <boost/property_tree/json_parser.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Texts and blobs that the benchmarks share: real tuning files, texts made
 // from them, and zlib's own one-shot compression for reference.
 #ifndef OVELIN_BENCH_TEXTS_HPP

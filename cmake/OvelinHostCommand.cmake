@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # ovelin_host_command(VAR TARGET): sets VAR to a file that runs the program
 # TARGET on the build host, for tests that start it from a script rather than
 # through add_test. That is the program itself, or, in a cross build, a

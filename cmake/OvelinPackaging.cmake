@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Installation rules and Debian packages.
 #
 # Components, one Debian package each:

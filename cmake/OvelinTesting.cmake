@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # ovelin_add_gtest(NAME SOURCES src... [LIBS lib...])
 # Builds one GoogleTest program and registers it with CTest. When cross
 # compiling, CTest runs it through CMAKE_CROSSCOMPILING_EMULATOR.

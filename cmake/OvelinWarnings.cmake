@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Warning flags for the project's own targets. OVELIN_WERROR turns them into
 # errors, as CI builds do.
 function(ovelin_warnings target)

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Runs a program of an ARM target on the build host under qemu-user:
 #   qemu-user.sh ARCH [--exec-shim LIBRARY] [QEMU_OPTION...] PROGRAM ARGS...
 # ARCH is the Debian architecture: armhf (qemu-arm as a Cortex-A7, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Preloaded into the programs that a cross build's tests run under qemu-user
 // (cmake/qemu-user.sh). The build host cannot start a program of the target
 // by itself, so an exec of one from an emulated program (a tool that restarts

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Cross build for 32-bit ARM Linux with hard-float (armhf), as 32-bit
 # Raspberry Pi OS runs it, with Debian's g++-arm-linux-gnueabihf:
 #

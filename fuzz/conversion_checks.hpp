@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Properties shared by the two conversions, for any input text:
 // - only the tree library's own errors escape, and they leave the text as it was;
 // - a result of 1 leaves the text as it was;

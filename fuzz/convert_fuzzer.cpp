@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Fuzzes convert (legacy flat layout into version 2 for bcm2835) with
 // arbitrary text.
 #include "ovelin_tessaly.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Fuzzes convertPISP (version 2 for bcm2835 into the pisp layout) with
 // arbitrary text.
 #include "ovelin_tessaly.hpp"

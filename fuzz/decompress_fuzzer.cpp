@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Fuzzes decompress with arbitrary blobs. A blob either inflates, and then
 // compressing the text and inflating that gives the text back, or it is
 // refused with one of the two runtime_error messages of the codec.

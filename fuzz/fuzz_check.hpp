@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Property checks inside fuzz targets: a broken property aborts, so that
 // libFuzzer keeps the input that broke it.
 #ifndef OVELIN_FUZZ_CHECK_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writes the seed corpora of the fuzz targets from the real tuning files:
 //   make_seeds DATA_DIR OUT_DIR
 // OUT_DIR/convert       the legacy and version-2 files as they are

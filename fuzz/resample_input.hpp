@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The input format of the resampleTable fuzz target, shared with the seed
 // maker: four bytes of dimensions, then the grid's doubles in host byte order.
 //   byte 0: output width  (value % 66) - 1, so -1 .. 64

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Fuzzes resampleTable with bounded dimensions (output width up to 64) and a
 // grid taken from the fuzz data. Checks: children already in the tree stay in
 // front; exactly outW x outH children are appended, each with an empty key,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Public interface of libovelin_tessaly: access to the tuning file that a
 // camera module's controller stores, and conversions between the layouts of
 // the tuning format.

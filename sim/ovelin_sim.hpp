@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // C++ API of the module emulator, libovelin_i2c_sim.so.
 //
 // The emulator interposes the libc calls that reach "/dev/i2c-N" nodes

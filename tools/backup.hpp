@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Backups of the module's tuning file, kept before it is replaced.
 #ifndef TESSALY_BACKUP_HPP
 #define TESSALY_BACKUP_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Which of libcamera's Raspberry Pi pipelines this board has, told by its
 // device tree. TESSALY_DEVICE_TREE, when set, names the file that stands in
 // for /proc/device-tree/compatible (the board's name is read from "model"

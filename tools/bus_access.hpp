@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The I2C bus node and the module behind it, checked before the library's
 // operations so that a failure can say what is wrong and what to do.
 #ifndef TESSALY_BUS_ACCESS_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly check: whether libcamera's Raspberry Pi pipeline loads tuning files.
 #include <cerrno>
 #include <cstdio>

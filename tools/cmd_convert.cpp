@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly convert: a tuning file into the vc4 or the pisp layout.
 #include "command_line.hpp"
 #include "command_checks.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly detect: the board's I2C buses and the buses the module answers on.
 #include <cstdio>
 #include <cstdlib>

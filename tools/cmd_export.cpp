@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly export: the module's tuning file, made ready for this board's
 // libcamera pipeline and written where a program can be pointed at it.
 #include <unistd.h>

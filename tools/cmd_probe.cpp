@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly probe: is the module there, its version word and info words.
 #include <cstdio>
 #include <sstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly read: the stored tuning file, as JSON text.
 #include <algorithm>
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly template: the built-in pisp tuning template.
 #include "command_line.hpp"
 #include "commands.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly write: store a tuning file on the module.
 #include <algorithm>
 #include <cctype>

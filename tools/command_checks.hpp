@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The checks that convert and write run on the texts they are given and
 // produce: --repair, the refusal of repeated keys, and libcamera's view of
 // the result.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A small parser for the options of one subcommand: long options with an
 // optional one-letter form, "--name value", "--name=value", "-n value",
 // "--" to end the options, and "-" as an ordinary argument.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The subcommands of the tool.
 #ifndef TESSALY_COMMANDS_HPP
 #define TESSALY_COMMANDS_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A tuning file into the vc4 or the pisp layout, through the library's
 // conversions: legacy to vc4, vc4 to pisp, or both one after the other.
 #ifndef TESSALY_CONVERSION_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The codec and the vc4 conversion are members of the facade, whose
 // constructor opens a bus. The tool needs no bus for them.
 #ifndef TESSALY_FACADE_WITHOUT_MODULE_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Input files, and output that replaces its target only when it is complete.
 #ifndef TESSALY_FILES_HPP
 #define TESSALY_FILES_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the tool checks and shows of a JSON text, without changing a byte of
 // its values.
 #ifndef TESSALY_JSON_TEXT_HPP

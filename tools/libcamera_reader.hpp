@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A JSON reader that accepts what libcamera's tuning-file reader accepts:
 // strict JSON, plus a trailing comma before "]" or "}". It keeps the line of
 // every value and member, keeps every member of an object even when a key

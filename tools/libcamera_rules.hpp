@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What libcamera's Raspberry Pi pipeline accepts in a tuning file, as data:
 // one row per rule, the sizes that depend on the target, and the keys that
 // it reads as integers or booleans. An edit here updates `check`, `convert`

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The library prints its diagnostics on standard output, which the tool keeps
 // for data. While a LibraryOutput lives, descriptor 1 is a pipe: a thread
 // reads the library's lines from it, prints them on standard error (through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly: reads, stores and converts the tuning file of a camera module.
 #include <cstdio>
 #include <cstring>

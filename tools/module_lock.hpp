@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One writer per module: every module command holds an exclusive advisory
 // lock for its module from the start to the end of its run, so that two
 // processes never exchange with one module at the same time.

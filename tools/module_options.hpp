@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The options that every module command (probe, read, write) shares: the
 // bus, and the emulated module in its place.
 #ifndef TESSALY_MODULE_OPTIONS_HPP

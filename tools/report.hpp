@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // How the tool ends and what it says on standard error.
 #ifndef TESSALY_REPORT_HPP
 #define TESSALY_REPORT_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // How the tool ends on the signals a terminal or a supervisor sends: the
 // temporary output file is removed, a signal that was ignored when the tool
 // started stays ignored, and while the module is being updated the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Running a module command against the emulated module: the program starts
 // itself again with the emulator preloaded, which then stands in for the
 // "/dev/i2c-*" nodes and the module behind them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tool's folder for what it keeps between runs: the emulated module's
 // state file and the backups of the module's tuning file.
 #ifndef TESSALY_STATE_DIR_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A progress line on standard error, redrawn in place while a long call runs,
 // shown only when standard error is a terminal. All of the tool's writes to
 // standard error during such a call go through it, so that lines printed in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The kernel's sysfs files that the tool reads. TESSALY_SYSFS_ROOT, when set,
 // names a directory that stands in for /sys, so that tests can lay out the
 // files of a board.

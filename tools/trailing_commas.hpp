@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // --repair: the trailing commas that libcamera accepts and the tool's
 // library refuses, removed before the text reaches the library.
 #ifndef TESSALY_TRAILING_COMMAS_HPP

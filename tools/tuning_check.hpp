@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Whether libcamera's Raspberry Pi pipeline loads a tuning file, and what it
 // would silently do otherwise than the author meant.
 #ifndef TESSALY_TUNING_CHECK_HPP

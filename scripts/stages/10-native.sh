@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Native build with warnings as errors, and the whole test suite.
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"

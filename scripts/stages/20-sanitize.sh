@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The whole test suite under AddressSanitizer (with leak detection) and
 # UndefinedBehaviorSanitizer.
 set -euo pipefail

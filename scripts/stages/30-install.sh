@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Installation and packaging for the build machine's architecture:
 # configured for the prefix /usr, cmake --install puts the library in the
 # multiarch folder; then the Debian packages (scripts/check-packages). The

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Static checks: clang-tidy (configuration in .clang-tidy) and cppcheck
 # (.cppcheck-suppressions) with the compile database of a native
 # configuration. They cover the library (src/), the module emulator (sim/:

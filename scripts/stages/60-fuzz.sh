@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Smoke run of the fuzz targets: each runs for a short bounded time, about a
 # minute in all, starting from the seeds made from tests/data.
 set -euo pipefail

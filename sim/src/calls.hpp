@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the interposers ask of the emulator. Kept free of every header that
 // declares the interposed functions (see interpose.cpp).
 #ifndef OVELIN_SIM_CALLS_HPP

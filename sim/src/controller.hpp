@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The camera module's controller at 0x0C: its register map, the read-out of
 // the stored blob and the update procedure. Pure logic, no system calls.
 // It keeps its own model of the module rather than the library's protocol

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The emulated buses and descriptors, and the handling of each call on them.
 #include "emulator.hpp"
 

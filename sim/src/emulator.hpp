@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The emulator's state and the handling of every interposed call. The
 // interposers (interpose.cpp) ask here first and pass the call to libc when
 // the emulator does not take it.

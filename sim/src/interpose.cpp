@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The libc entry points that the emulator interposes. Each asks the
 // emulator first and otherwise passes the call, unchanged, to the definition
 // that comes next in the lookup order (libc, or a sanitizer runtime).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Preload mode: the configuration that the OVELIN_SIM_* variables give.
 #include <cstdlib>
 #include <cstring>

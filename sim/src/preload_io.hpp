@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What preload mode reads from and writes to the process's surroundings: the
 // OVELIN_SIM_* variables, the state file, the transcript file and warnings on
 // standard error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Lazy lookup of libc's own definitions of the interposed functions.
 #include "real_libc.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The functions that the emulator interposes, as libc defines them, found
 // with dlsym(RTLD_NEXT) on first use. The emulator's own I/O goes through
 // these, never through the interposed names, so it cannot recurse.

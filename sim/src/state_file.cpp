@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The state file of preload mode: the stored blob, byte for byte.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The C++ test API: a Testbed per test, and handles on its modules.
 #include <zlib.h>
 

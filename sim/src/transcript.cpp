@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The text form of transcript events, and the files that preload mode
 // appends to.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Build-time generator: compresses a tuning file with zlib at level 9 and
 // writes a C++ source that holds the stream as the emulator's default blob.
 //   ovelin_sim_embed INPUT OUTPUT

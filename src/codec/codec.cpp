@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tuning blobs: a tuning text deflated into one zlib stream, and back.
 #include "ovelin_tessaly.hpp"
 

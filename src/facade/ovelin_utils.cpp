@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The facade: construction on a bus, the presence gate, and the module
 // operations built on it.
 #include "ovelin_tessaly.hpp"

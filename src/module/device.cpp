@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Device lifetime: opening the bus node and closing it again.
 #include "ovelin_tessaly.hpp"
 

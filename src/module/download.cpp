@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Download of the stored tuning blob in 64-byte blocks.
 #include "ovelin_tessaly.hpp"
 

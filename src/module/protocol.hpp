@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The module's link protocol as the library speaks it: address, identity,
 // commands and status values, block and frame sizes, every pause, the poll
 // count, and the diagnostic lines that callers outside src/module follow.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Queries built directly on the register map: identity, version, info words.
 #include "ovelin_tessaly.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The five transfer primitives over the kernel's i2c-dev interface.
 #include "ovelin_tessaly.hpp"
 

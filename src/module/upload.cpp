@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Upload of a new tuning blob: update flag, checksum, 16-byte data frames
 // and the module's status polls.
 #include "ovelin_tessaly.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The "rpi.agc" block for the pisp target: its metering modes replaced by
 // the template's channel-0 metering modes, whose weights fill the 15 x 15
 // grid that the pisp pipeline requires.

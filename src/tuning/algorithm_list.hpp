@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The root that both conversions write, for the vc4 and the pisp target: a
 // "version" 2, the "target", and "algorithms", an array of single-key entries.
 #ifndef OVELIN_TUNING_ALGORITHM_LIST_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The "rpi.alsc" block for the pisp target: lens-shading tables resampled
 // from the 16 x 12 grid of the vc4 target to the 32 x 32 grid of pisp.
 #ifndef OVELIN_TUNING_ALSC_CONVERSION_HPP

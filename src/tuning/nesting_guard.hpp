@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // How deep a JSON text may nest before anything parses it, and where the
 // JSON reader starts in a text. Used by the library before each parse and by
 // the tool for its own checks of a text, so that both refuse the same texts.

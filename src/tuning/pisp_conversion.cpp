@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // convertPISP: a vc4 tuning text into a pisp one.
 #include "ovelin_tessaly.hpp"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Bilinear resampling of calibration grids. This file is compiled with
 // -ffp-contract=off: every product and every sum below is rounded to double
 // on its own, on every target, so the 17-digit output is the same everywhere.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Conventions shared by every tuning conversion: how a tuning text becomes a
 // tree and back, and how numbers are stored in and read from tree nodes.
 #ifndef OVELIN_TUNING_TUNING_TREE_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // convert: a legacy tuning text (one flat object of blocks) into a vc4 one
 // (version 2, target "bcm2835").
 #include "ovelin_tessaly.hpp"

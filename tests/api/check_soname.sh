@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The library's file name, its SONAME and the development link beside it.
 #   check_soname.sh LIBRARY VERSION
 # VERSION is the project's (PROJECT_VERSION); its first number is the SONAME's.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Checks the dynamic symbol table of the shared library: only names of the
 # public interface may be defined there, and every public member must be.
 set -euo pipefail

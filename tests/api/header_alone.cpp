@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Compiles the public header on its own, first and alone: it must bring
 // everything it needs and nothing heavy.
 #include "ovelin_tessaly.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // compression and decompress: the blob bytes, the appends, every failure
 // message, and what the reader accepts and rejects.
 #include "ovelin_tessaly.hpp"

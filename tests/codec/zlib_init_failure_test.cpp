@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // When zlib cannot set up a stream: compression gives zlib's status, decompress
 // throws its own message, and the facade neither stores nor sends anything.
 #include "ovelin_tessaly.hpp"

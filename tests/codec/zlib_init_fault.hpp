@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Makes zlib's stream initialisation fail in the test program. The program
 // defines deflateInit_ and inflateInit_ itself; the library's calls reach
 // these definitions first, and they pass to zlib unless a failure is armed.

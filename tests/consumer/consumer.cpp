@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A program built against an installed libovelin_tessaly: it links, finds
 // the library at run time, and the public interface answers.
 #include <ovelin_tessaly.hpp>

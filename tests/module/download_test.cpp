@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // get_tuning_data and readJson: the size read, the start command, the
 // 64-byte blocks with their pauses, every failure, and the text that comes
 // back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The facade: construction on a bus, the presence gate in front of every
 // module operation, and the two queries.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The fault matrix: readJson and writeJson on blobs of a few sizes, with each
 // bus exchange of the operation failing in turn: its address selection, its
 // combined transfer, a combined transfer that stops before its last message,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Shared pieces of the module-link tests: the emulated module on bus 1, the
 // library's standard output, and a protocol-level reading of the transcript.
 #ifndef OVELIN_TESTS_MODULE_FIXTURE_HPP

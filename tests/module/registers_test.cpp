@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // probe, get_version and get_info on the emulated module.
 #include <functional>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Device lifetime and the five transfer primitives: what reaches the bus,
 // what is printed, what the record holds.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // calcCheckSum, set_tuning_data and writeJson: the update flag, the checksum,
 // the data frames, the status polls with their pauses, every failure, and
 // the round trip through the module.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Sizes, layout and value semantics of the exported types, in one place.
 // Programs compiled against the header must agree with the library on each
 // target: the exchange record is the same 12 bytes on 32-bit and 64-bit, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Every object file of the library must be built for ARMv6 with hard-float
 # VFPv2: readelf -A shows Tag_CPU_arch v6, Tag_FP_arch VFPv2 and arguments in
 # VFP registers, and no Advanced SIMD. The linked .so is not checked: the

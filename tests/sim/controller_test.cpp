@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The emulated controller at 0x0C, driven by raw i2c-dev calls: register
 // map, read-out of the stored blob and the update procedure.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The emulated nodes and descriptors: which opens succeed, how copies of a
 // descriptor follow it, errno, and what passes to libc untouched.
 #include <fcntl.h>

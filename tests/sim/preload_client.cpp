@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A program that drives a module through raw i2c-dev calls, for the tests
 // of the emulator's preload mode. It knows nothing of the emulator.
 //   preload_client BUS COMMAND [ARG] [COMMAND [ARG]]...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Preload mode: a program that knows nothing of the emulator, run with
 // LD_PRELOAD and the OVELIN_SIM_* variables, sees the emulated nodes; its
 // transcript and state file are checked here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Raw i2c-dev access for the emulator's tests: the system calls that a
 // driver of the module makes, with no library in between.
 #ifndef OVELIN_TESTS_SIM_RAW_BUS_HPP

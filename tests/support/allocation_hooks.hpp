@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The test program's own global allocation functions, which the library's
 // allocations go through too: a log of the sizes that operator new is asked
 // for, and a limit above which a request fails as if memory ran out. One log

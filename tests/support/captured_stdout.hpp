@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What a program writes to its standard output, descriptor 1, while a test
 // looks: the library prints its diagnostics there with printf.
 #ifndef OVELIN_TESTS_SUPPORT_CAPTURED_STDOUT_HPP

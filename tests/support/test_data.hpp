@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The files of tests/data, found through OVELIN_TEST_DATA, which CTest sets
 // for every test program.
 #ifndef OVELIN_TESTS_SUPPORT_TEST_DATA_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The reader that reads tuning files as libcamera does, the --repair pass,
 // and the rule messages, below the command line.
 #include <gtest/gtest.h>

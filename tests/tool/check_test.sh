@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # tessaly check, and what convert and write do with its findings.
 #
 #   check_test.sh GROUP

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The commands that bring the module's tuning file to the board's libcamera
 # (export), find the module (detect, the bus names, probe --json), and the
 # manual page and bash completion that follow the tool's help.

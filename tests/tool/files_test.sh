@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # What the tool does with the files and the ends it meets: output targets of
 # every kind (-o), signals while it runs, input limits, deep nesting, a
 # standard output that fails, and its settings from the environment.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # What the tool's test scripts share: a scratch folder, the run helpers and
 # the checks. A test script sources it, defines group_NAME functions and ends
 # with run_group.

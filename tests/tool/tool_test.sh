@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The tessaly tool as a user runs it: the binary itself, with the module
 # emulator that --simulate preloads, its output, messages and exit codes.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # What keeps the module's tuning file safe while `tessaly write` replaces it,
 # run as a user runs the tool, on the emulated module:
 #

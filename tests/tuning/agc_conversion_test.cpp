@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The AGC step of convertPISP: metering modes from the template's channel 0,
 // in the single-channel and the multi-channel layout.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The ALSC step of convertPISP: lens-shading tables from 16 x 12 to 32 x 32.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Texts that must be refused before the JSON reader recurses too deep, and
 // numbers that must keep '.' under a decimal-comma global locale.
 #include <sstream>

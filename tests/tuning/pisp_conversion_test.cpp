@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // convertPISP: the walk over entries and keys, the blocks dropped and taken
 // from the template, the return values and the errors.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The built-in pisp template, node by node. The parsed text is flattened into
 // one "path = text" line per leaf, in document order (object members as
 // "/key", array elements as "[n]"), and compared with tables of the expected

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Real tuning files: each legacy file through convert, each vc4 file
 // through convertPISP, and each legacy file through both.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // resampleTable: bilinear resampling, exact to the last bit. Expected texts
 // come from an independent double-precision model of the running-sum
 // positions and the clamped neighbours.

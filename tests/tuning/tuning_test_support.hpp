@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Helpers shared by the tuning tests: parsing and printing of
 // expected trees, and scoped changes of the global locale and the template.
 #ifndef OVELIN_TESTS_TUNING_TEST_SUPPORT_HPP

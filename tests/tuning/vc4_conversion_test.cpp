@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // convert: legacy to vc4 (version 2, target "bcm2835"), exact to
 // the character.
 #include <string>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Makes the manual page tessaly.1 from the tool's own help: help2man turns
 # "tessaly --help" into the page, and the help of every command that the
 # overview lists is added as a section of its own, so that the page follows
