@@ -26,7 +26,9 @@ namespace tessaly {
 
 const char* const kModuleOptionsHelp =
     "  -b, --bus N          the I2C bus of the module: N, i2c-N or /dev/i2c-N\n"
-    "      --force          go on even when a kernel driver owns the module's address\n" TESSALY_SIMULATE_OPTIONS_HELP;
+    "      --force          go on where the tool would refuse: when a kernel driver\n"
+    "                       owns the module's address, and, for write and export,\n"
+    "                       when libcamera would not load the text or a key repeats\n" TESSALY_SIMULATE_OPTIONS_HELP;
 const char* const kSimulateOptionsHelp = TESSALY_SIMULATE_OPTIONS_HELP;
 
 std::vector<OptionSpec> withModuleOptions(std::vector<OptionSpec> specs) {
