@@ -13,10 +13,8 @@
 
 namespace tessaly {
 
-// The emulator's options, shared by the two help texts below.
+// The emulator's options after --simulate, shared by the two help texts below.
 #define TESSALY_SIMULATE_OPTIONS_HELP \
-    "      --simulate       run against the emulated module instead of hardware\n" \
-    "                       (bus 1 unless --bus is given); so does TESSALY_SIMULATE=1\n" \
     "      --sim-fast       with the emulated module: skip the protocol's pauses\n" \
     "      --sim-state FILE with the emulated module: the file that keeps what it\n" \
     "                       stores between runs (default:\n" \
@@ -26,8 +24,12 @@ namespace tessaly {
 
 const char* const kModuleOptionsHelp =
     "  -b, --bus N          the I2C bus of the module: N, i2c-N or /dev/i2c-N\n"
-    "      --force          go on even when a kernel driver owns the module's address\n" TESSALY_SIMULATE_OPTIONS_HELP;
-const char* const kSimulateOptionsHelp = TESSALY_SIMULATE_OPTIONS_HELP;
+    "      --force          go on even when a kernel driver owns the module's address\n"
+    "      --simulate       run against the emulated module instead of hardware\n"
+    "                       (bus 1 unless --bus is given); so does TESSALY_SIMULATE=1\n" TESSALY_SIMULATE_OPTIONS_HELP;
+const char* const kSimulateOptionsHelp =
+    "      --simulate       look at the emulated buses instead of hardware; so does\n"
+    "                       TESSALY_SIMULATE=1\n" TESSALY_SIMULATE_OPTIONS_HELP;
 
 std::vector<OptionSpec> withModuleOptions(std::vector<OptionSpec> specs) {
     specs.push_back({"bus", 'b', true});
