@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "report.hpp"
 #include "signals.hpp"
@@ -107,7 +108,10 @@ bool isSymbolicLink(const std::string& path) {
         const ssize_t length = readlink(link.c_str(), to, sizeof to);
         const std::string target = length > 0 ? std::string(to, static_cast<std::size_t>(length)) : "?";
         message += std::string(hop == 0 ? "" : ", ") + "a symbolic link to '" + target + "'";
-        link = target[0] == '/' ? target : directoryOf(link) + target;
+        // A relative target is relative to the folder of the link.
+        std::string next = target[0] == '/' ? std::string() : directoryOf(link);
+        next += target;
+        link = std::move(next);
     }
     throw Failure(message + ", which does not exist");
 }

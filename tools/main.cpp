@@ -135,7 +135,7 @@ void reserveStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
             // open() takes the lowest free number, which is fd.
-            open("/dev/null", O_RDONLY);  // NOLINT(android-cloexec-open): kept across exec on purpose
+            open("/dev/null", O_RDONLY);  // kept across exec, for the emulated run
         }
     }
 }

@@ -57,6 +57,13 @@ wait_for_err() {
 # run_printed_restore EXPECTED: the last run's stderr names the command that
 # restores the backup ("'COMMAND' restores it"); checks that it is EXPECTED,
 # then runs exactly that command, answering yes, and expects success.
+# The emulated module's lock file holds the process id of its last holder,
+# and nothing else.
+lock_holds_only_a_pid() {
+  [ -s "$state.lock" ] && [ -z "$(tr -d '0-9\n' <"$state.lock")" ] ||
+    fail "the lock file holds more than a process id: $(head -c 80 "$state.lock")"
+}
+
 run_printed_restore() {
   local command
   command=$(sed -n "s/^.*; '\(tessaly write .*\)' restores it\$/\1/p" "$work/err")
@@ -252,13 +259,13 @@ group_lock() {
     case_begin "$command with standard output closed fails, and the lock file holds no output"
     "$TESSALY" "$command" "${sim[@]}" </dev/null >&- 2>"$work/err"; status=$?
     status_is 1; err_has "tessaly: write error on standard output: Bad file descriptor"
-    grep -qx '[0-9]*' "$state.lock" || fail "the lock file holds more than a process id: $(head -c 80 "$state.lock")"
+    lock_holds_only_a_pid
   done
 
   case_begin "write with standard error closed keeps its messages out of the lock file"
   "$TESSALY" write "${sim[@]}" --yes "$small" </dev/null >"$work/out" 2>&-; status=$?
-  status_is 0; stored_is "$small"
-  grep -qx '[0-9]*' "$state.lock" || fail "the lock file holds more than a process id: $(head -c 80 "$state.lock")"
+  status_is 0; lock_holds_only_a_pid  # before stored_is, whose read takes the lock anew
+  stored_is "$small"
 
   case_begin "write with standard input closed reads it as empty: no answer is a no"
   "$TESSALY" write "${sim[@]}" "$small" <&- >"$work/out" 2>"$work/err"; status=$?
