@@ -6,9 +6,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "report.hpp"
+#include "simulate.hpp"
 #include "state_dir.hpp"
 
 namespace tessaly {
@@ -54,7 +56,55 @@ void syncFolder(const std::string& dir) {
     }
 }
 
+// `word` as one word for the shell: as it is when it holds no character the
+// shell treats specially, else in double quotes (so that the command can be
+// shown in single quotes).
+std::string shellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_./:=+,@%-") == std::string::npos;
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "\"";
+    for (const char c : word) {
+        if (std::strchr("\"$`\\", c) != nullptr) {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+// Whether `path` is the emulator's default state file.
+bool isDefaultState(const std::string& path) {
+    try {
+        return path == defaultStatePath();
+    } catch (const Failure&) {
+        return false;  // no default without a home folder
+    }
+}
+
 }  // namespace
+
+std::string restoreCommand(const std::string& path, const ModuleTarget& target) {
+    std::string command = "tessaly write";
+    if (target.simulated) {
+        command += " --simulate";
+        if (target.bus != 1) {
+            command += " --bus " + std::to_string(target.bus);
+        }
+        const SimulateOptions simulation = simulationInForce();
+        if (simulation.fast) {
+            command += " --sim-fast";
+        }
+        if (!simulation.statePath.empty() && !isDefaultState(simulation.statePath)) {
+            command += " --sim-state " + shellWord(simulation.statePath);
+        }
+    } else {
+        command += " --bus " + std::to_string(target.bus);
+    }
+    return command + " --raw --no-backup " + shellWord(path);
+}
 
 std::string backupsDir() {
     return stateDir("give --no-backup to store without a backup") + "/backups";

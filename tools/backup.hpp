@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "module_options.hpp"
+
 namespace tessaly {
 
 // $XDG_STATE_HOME/tessaly/backups, or ~/.local/state/tessaly/backups.
@@ -18,6 +20,15 @@ std::string backupsDir();
 // "-emulated" after the bus for the emulated module. Never replaces a file.
 // Throws Failure naming the path and the cause.
 std::string saveBackup(const std::string& text, const std::string& bus, std::optional<std::uint32_t> version);
+
+// The command that stores the backup at `path` on the target's module again,
+// byte for byte: "tessaly write --bus N --raw --no-backup PATH", for the
+// emulated module "tessaly write --simulate [--bus N] [--sim-fast]
+// [--sim-state FILE] --raw --no-backup PATH" with only the options that
+// differ from the defaults. --raw skips the checks, which a backup need not
+// pass; --no-backup, since what a failed update left on the module may not
+// even be readable. Paths are quoted for the shell where they need it.
+std::string restoreCommand(const std::string& path, const ModuleTarget& target);
 
 }  // namespace tessaly
 

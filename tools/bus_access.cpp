@@ -78,10 +78,6 @@ std::string hexByte(std::uint32_t value) {
     return text;
 }
 
-std::string moduleAddress() {
-    return hexByte(Ovelin::protocol::kModuleAddress);
-}
-
 // The kernel's name of the device at the module's address: "N-000c".
 std::string sysfsDevice(int bus) {
     char name[32];
@@ -117,6 +113,10 @@ ModuleCheck askModule(int bus, StoredSize storedSize) {
 }
 
 }  // namespace
+
+std::string moduleAddress() {
+    return hexByte(Ovelin::protocol::kModuleAddress);
+}
 
 std::set<int> busNumbers(bool emulated) {
     return emulated ? emulatedBuses() : deviceBuses();

@@ -12,6 +12,9 @@
 
 namespace tessaly {
 
+// The module's I2C address as messages show it: "0x0c".
+std::string moduleAddress();
+
 // "/dev/i2c-N".
 std::string busNode(int bus);
 

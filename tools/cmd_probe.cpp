@@ -7,6 +7,7 @@
 #include "command_line.hpp"
 #include "commands.hpp"
 #include "files.hpp"
+#include "json_text.hpp"
 #include "library_output.hpp"
 #include "module_options.hpp"
 #include "ovelin_tessaly.hpp"
@@ -44,6 +45,7 @@ public:
         : text_("{\"bus\": " + std::to_string(target.bus) + ", \"node\": \"" + busNode(target.bus) +
                 "\", \"emulated\": " + (target.simulated ? "true" : "false") +
                 ", \"present\": " + (present ? "true" : "false")) {}
+    void error(const std::string& reason) { text_ += ", \"error\": " + quoteJson(reason); }
     void version(unsigned word) { text_ += ", \"version\": " + std::to_string(word); }
     void info(unsigned index, unsigned word) {
         text_ += (infoCount_++ == 0 ? ", \"info\": [" : ", ");
@@ -64,16 +66,30 @@ int runProbe(const Invocation& invocation) {
     }
     const std::vector<unsigned> indexes =
         args.has("info") ? infoIndexes(args.value("info")) : std::vector<unsigned>();
-    const ModuleTarget target = moduleTarget("probe", args, invocation.argv);
     const bool json = args.has("json");
-
-    requireBusNode(target.bus);
-    const ModuleCheck check = checkModule(target.bus);
-    JsonReport jsonReport(target, check.present);
-    if (json && !check.present) {
-        writeStandardOutput(jsonReport.text());
+    ModuleTarget target;
+    bool targetKnown = false;
+    ModuleCheck check;
+    try {
+        target = moduleTarget("probe", args, invocation.argv);
+        targetKnown = true;
+        requireBusNode(target.bus);
+        check = checkModule(target.bus);
+        requireModule(target.bus, check);
+    } catch (const Failure& e) {
+        // A program that asked for JSON gets its object, with the reason, too.
+        if (json) {
+            if (!targetKnown) {
+                target.bus = args.has("bus") ? parseBus("probe", args.value("bus")) : 1;
+                target.simulated = simulateOptions("probe", args).requested;
+            }
+            JsonReport missing(target, false);
+            missing.error(e.what());
+            writeStandardOutput(missing.text());
+        }
+        throw;
     }
-    requireModule(target.bus, check);
+    JsonReport jsonReport(target, true);
 
     std::string report = "module: present on " + describeTarget(target) + "\n";
     const auto printReport = [&] { std::fputs(json ? jsonReport.text().c_str() : report.c_str(), stdout); };
@@ -127,7 +143,8 @@ extern const Command kProbeCommand = {
     "                       {\"bus\": 1, \"node\": \"/dev/i2c-1\", \"emulated\": false,\n"
     "                       \"present\": true, \"version\": 65542,\n"
     "                       \"info\": [{\"index\": 3, \"value\": 32}]}\n"
-    "                       (\"present\": false and exit status 1 without module)\n"
+    "                       (without module: \"present\": false, the reason as\n"
+    "                       \"error\", and exit status 1)\n"
     "%MODULE%"
     "  -h, --help           show this help\n"
     "\n"

@@ -210,12 +210,11 @@ struct Payload {
 // The previous tuning file's backup, for the messages that name it.
 struct BackupNote {
     std::optional<std::string> path;
-    std::string why;  // without a path: why there is none
+    std::string restore;  // with a path: the command that restores it
+    std::string why;      // without a path: why there is none
 
     std::string line() const {
-        return path ? "the backup of the previous tuning file is " + *path + "; 'tessaly write " + *path +
-                          "' restores it"
-                    : why;
+        return path ? "the backup of the previous tuning file is " + *path + "; '" + restore + "' restores it" : why;
     }
 };
 
@@ -293,7 +292,7 @@ void showPreview(const WriteRequest& request, const Payload& payload, std::optio
     if (request.verify) {
         duration += ", and " + seconds(downloadSeconds(size)) + " to read it back";
     }
-    say("about to store " + request.shownName + " on the module at 0x0c on " + describeTarget(request.target));
+    say("about to store " + request.shownName + " on the module at " + moduleAddress() + " on " + describeTarget(request.target));
     sayHints({"text:       " + std::to_string(payload.text.size()) + " bytes, " + payload.kind,
               "compressed: " + std::to_string(size) + " bytes, sent in " + std::to_string(frames) + " frames of " +
                   std::to_string(kFrameBytes) + " bytes and a last frame of " + std::to_string(size % kFrameBytes) +
@@ -355,6 +354,7 @@ BackupNote takeBackup(const WriteRequest& request, std::optional<std::uint32_t> 
         "i2c-" + std::to_string(request.target.bus) + (request.target.simulated ? "-emulated" : "");
     try {
         note.path = saveBackup(text, bus, version);
+        note.restore = restoreCommand(*note.path, request.target);
     } catch (const Failure& e) {
         throw Failure(e.what(), remedy);
     }
@@ -381,8 +381,7 @@ void upload(const WriteRequest& request, Payload& payload, const BackupNote& bac
                              "tuning file; up to ";
             notice.warningTail = " s left; a second Ctrl-C abandons the update";
             notice.abandoned = "tessaly: update abandoned; the module may hold no usable tuning file" +
-                               (backup.path ? "; restore the backup with 'tessaly write " + *backup.path + "'"
-                                            : std::string());
+                               (backup.path ? "; restore the backup with '" + backup.restore + "'" : std::string());
             notice.end = start + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double>(sendingSeconds(payload.blob.size()) + kVerdictWait));
             holdInterrupts(notice);
@@ -461,8 +460,11 @@ extern const Command kWriteCommand = {
     "and keeps it as a backup, a file of its own (mode 0600) under\n"
     "$XDG_STATE_HOME/tessaly/backups/ (or ~/.local/state/tessaly/backups/),\n"
     "named after the time, the bus and the module's version word. Its path is\n"
-    "shown before the upload and again at the end; 'tessaly write BACKUP'\n"
-    "puts it back. A module that stores nothing needs no backup.\n"
+    "shown before the upload and again at the end. A failed or abandoned\n"
+    "update prints the command that puts it back as it was:\n"
+    "'tessaly write --bus N --raw --no-backup BACKUP' (for the emulated module\n"
+    "--simulate, and --bus, --sim-fast and --sim-state as given). A module\n"
+    "that stores nothing needs no backup.\n"
     "\n"
     "The update opens with a 1 s pause, sends the compressed text in 16-byte\n"
     "frames 10 ms apart, and then waits 5 s, or 10 s, for the module's verdict.\n"

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "report.hpp"
 #include "signals.hpp"
@@ -92,16 +93,27 @@ bool isSymbolicLink(const std::string& path) {
     return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// A symbolic link that leads nowhere: an error that names the link and where
-// it points.
+// A symbolic link that leads nowhere: an error that names the link and each
+// link it leads through, as they point, up to the path that does not exist.
 [[noreturn]] void brokenLink(const std::string& path, int error) {
     if (error != ENOENT) {
         throw Failure("cannot write '" + path + "': " + errnoText(error));
     }
-    char link[PATH_MAX];
-    const ssize_t length = readlink(path.c_str(), link, sizeof link);
-    const std::string to = length > 0 ? std::string(link, static_cast<std::size_t>(length)) : "?";
-    throw Failure("cannot write '" + path + "': it is a symbolic link to '" + to + "', which does not exist");
+    std::string message = "cannot write '" + path + "': it is ";
+    std::string link = path;
+    // realpath gave ENOENT, so the chain ends; the bound is for a chain that
+    // changes meanwhile.
+    for (int hop = 0; hop < 40 && isSymbolicLink(link); ++hop) {
+        char to[PATH_MAX];
+        const ssize_t length = readlink(link.c_str(), to, sizeof to);
+        const std::string target = length > 0 ? std::string(to, static_cast<std::size_t>(length)) : "?";
+        message += std::string(hop == 0 ? "" : ", ") + "a symbolic link to '" + target + "'";
+        // A relative target is relative to the folder of the link.
+        std::string next = target[0] == '/' ? std::string() : directoryOf(link);
+        next += target;
+        link = std::move(next);
+    }
+    throw Failure(message + ", which does not exist");
 }
 
 // The regular file that `path` names, through any symbolic links.

@@ -30,7 +30,9 @@ LibraryOutput::LibraryOutput(StatusLine& status, Observer observer, Lines lines)
     }
     close(ends[1]);
     try {
-        forwarder_ = std::thread([this, readEnd = ends[0]] { forward(readEnd); });
+        forwarder_ = duringStep("starting the relay of the library's messages", [this, readEnd = ends[0]] {
+            return std::thread([this, readEnd] { forward(readEnd); });
+        });
     } catch (...) {
         dup2(savedStdout_, STDOUT_FILENO);
         close(savedStdout_);

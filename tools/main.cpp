@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly: reads, stores and converts the tuning file of a camera module.
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -123,12 +126,27 @@ int dispatch(int argc, char** argv) {
     return command.run(invocation);
 }
 
+// Opens "/dev/null" read-only on each of descriptors 0, 1 and 2 that is
+// closed, before anything else opens a file: otherwise the first file opened
+// (a lock file, a backup) would take its number and receive the output meant
+// for it. A write to a stdout reserved so fails, as it would on the closed
+// descriptor, and a stdin reserved so reads as empty.
+void reserveStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // open() takes the lowest free number, which is fd.
+            open("/dev/null", O_RDONLY);  // kept across exec, for the emulated run
+        }
+    }
+}
+
 }  // namespace
 
 }  // namespace tessaly
 
 int main(int argc, char** argv) {
     using namespace tessaly;
+    reserveStandardDescriptors();
     // Line buffering, so that the library's lines reach the tool as they are
     // printed while standard output is redirected during a call.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);

@@ -13,10 +13,8 @@
 
 namespace tessaly {
 
-// The emulator's options, shared by the two help texts below.
+// The emulator's options after --simulate, shared by the two help texts below.
 #define TESSALY_SIMULATE_OPTIONS_HELP \
-    "      --simulate       run against the emulated module instead of hardware\n" \
-    "                       (bus 1 unless --bus is given); so does TESSALY_SIMULATE=1\n" \
     "      --sim-fast       with the emulated module: skip the protocol's pauses\n" \
     "      --sim-state FILE with the emulated module: the file that keeps what it\n" \
     "                       stores between runs (default:\n" \
@@ -28,8 +26,12 @@ const char* const kModuleOptionsHelp =
     "  -b, --bus N          the I2C bus of the module: N, i2c-N or /dev/i2c-N\n"
     "      --force          go on where the tool would refuse: when a kernel driver\n"
     "                       owns the module's address, and, for write and export,\n"
-    "                       when libcamera would not load the text or a key repeats\n" TESSALY_SIMULATE_OPTIONS_HELP;
-const char* const kSimulateOptionsHelp = TESSALY_SIMULATE_OPTIONS_HELP;
+    "                       when libcamera would not load the text or a key repeats\n"
+    "      --simulate       run against the emulated module instead of hardware\n"
+    "                       (bus 1 unless --bus is given); so does TESSALY_SIMULATE=1\n" TESSALY_SIMULATE_OPTIONS_HELP;
+const char* const kSimulateOptionsHelp =
+    "      --simulate       look at the emulated buses instead of hardware; so does\n"
+    "                       TESSALY_SIMULATE=1\n" TESSALY_SIMULATE_OPTIONS_HELP;
 
 std::vector<OptionSpec> withModuleOptions(std::vector<OptionSpec> specs) {
     specs.push_back({"bus", 'b', true});

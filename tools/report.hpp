@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tessaly {
@@ -42,12 +43,19 @@ private:
 };
 
 // Runs one step of a command. Memory exhaustion in it is reported as
-// "out of memory while STEP", never as the allocator's own words.
+// "out of memory while STEP", never as the allocator's own words; so is a
+// thread that cannot start (std::thread's resource_unavailable_try_again:
+// no memory for its stack, or the limit of threads reached).
 template <typename Step>
 auto duringStep(const std::string& step, Step&& run) -> decltype(run()) {
     try {
         return run();
     } catch (const std::bad_alloc&) {
+        throw Failure("out of memory while " + step);
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::resource_unavailable_try_again) {
+            throw;
+        }
         throw Failure("out of memory while " + step);
     }
 }

@@ -36,6 +36,10 @@ namespace {
 // that finds its pid there runs on the emulator already. A value inherited
 // from anywhere else does not match.
 constexpr const char* kChildMarker = "TESSALY_SIM_CHILD";
+// The emulator's settings that the started process inherits.
+constexpr const char* kStateVariable = "OVELIN_SIM_STATE";
+constexpr const char* kTimeVariable = "OVELIN_SIM_TIME";
+constexpr const char* kVirtualTime = "virtual";
 
 std::string programPath() {
     char path[PATH_MAX];
@@ -166,6 +170,16 @@ std::string defaultStatePath() {
     return stateDir("name a state file with --sim-state FILE") + "/sim-module.state";
 }
 
+SimulateOptions simulationInForce() {
+    SimulateOptions options;
+    options.requested = true;
+    const char* time = std::getenv(kTimeVariable);
+    options.fast = time != nullptr && std::strcmp(time, kVirtualTime) == 0;
+    const char* state = std::getenv(kStateVariable);
+    options.statePath = state != nullptr ? state : "";
+    return options;
+}
+
 bool enterSimulation(const SimulateOptions& options, std::optional<int> bus, char** argv) {
     if (!options.requested) {
         return false;
@@ -188,8 +202,8 @@ bool enterSimulation(const SimulateOptions& options, std::optional<int> bus, cha
         makeDirectories(state.substr(0, state.rfind('/')), "for the emulated module's state");
     }
     setenv("LD_PRELOAD", preloadList(emulator).c_str(), 1);
-    setenv("OVELIN_SIM_STATE", state.c_str(), 1);
-    setenv("OVELIN_SIM_TIME", options.fast ? "virtual" : "real", 1);
+    setenv(kStateVariable, state.c_str(), 1);
+    setenv(kTimeVariable, options.fast ? kVirtualTime : "real", 1);
     // A bus layout already declared in the environment is kept, so that
     // missing, empty and forbidden buses can be set up around the tool.
     if (!std::getenv("OVELIN_SIM_BUSES") && !std::getenv("OVELIN_SIM_EMPTY_BUSES") &&

@@ -22,6 +22,11 @@ struct SimulateOptions {
 // Without simulation returns false.
 bool enterSimulation(const SimulateOptions& options, std::optional<int> bus, char** argv);
 
+// In the process started on the emulator: the options it was started with,
+// as enterSimulation left them in the environment (statePath is the state
+// file in use).
+SimulateOptions simulationInForce();
+
 // Whether TESSALY_SIMULATE asks for simulation: 1, yes, true or on, and 0,
 // no, false or off, in any case; unset or empty is no. Anything else is a
 // UsageError naming `command`.

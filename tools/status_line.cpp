@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "report.hpp"
+
 namespace tessaly {
 
 namespace {
@@ -22,7 +24,7 @@ bool plainTerminal() {
 
 StatusLine::StatusLine(Describe describe) : describe_(std::move(describe)), plain_(plainTerminal()) {
     if (describe_ && onTerminal()) {
-        ticker_ = std::thread([this] { run(); });
+        ticker_ = duringStep("starting the status line", [this] { return std::thread([this] { run(); }); });
     }
 }
 

@@ -365,10 +365,28 @@ group_bus() {
   [ "$(cat "$work/out")" = '{"bus": 1, "node": "/dev/i2c-1", "emulated": true, "present": true, "version": 65542}' ] ||
     fail "JSON: $(cat "$work/out")"
 
-  case_begin "probe --json without module"
-  run OVELIN_SIM_EMPTY_BUSES=2 -- probe "${sim[@]}" --json --bus i2c-2
-  status_is 1; err_has "no module answers at address 0x0c on /dev/i2c-2"
-  [ "$(cat "$work/out")" = '{"bus": 2, "node": "/dev/i2c-2", "emulated": true, "present": false}' ] ||
+  # Without a module, or without a bus to reach it, the object says why; the
+  # message on standard error stays.
+  while IFS='|' read -r env bus reason; do
+    case_begin "probe --json: $reason"
+    run "$env" -- probe "${sim[@]}" --json --bus "i2c-$bus"
+    status_is 1; err_has "tessaly: $reason"
+    [ "$(cat "$work/out")" = "{\"bus\": $bus, \"node\": \"/dev/i2c-$bus\", \"emulated\": true, \"present\": false, \"error\": \"$reason\"}" ] ||
+      fail "JSON: $(cat "$work/out")"
+  done <<'TABLE'
+OVELIN_SIM_EMPTY_BUSES=2|2|no module answers at address 0x0c on /dev/i2c-2
+OVELIN_SIM_FORBIDDEN_BUSES=1|1|no permission to open /dev/i2c-1
+OVELIN_SIM_BUSES=2|1|/dev/i2c-1 does not exist
+TABLE
+
+  case_begin "probe --json when another command holds the module"
+  flock "$state.lock" sleep 5 &
+  holder=$!
+  sleep 0.2
+  run -- probe "${sim[@]}" --json
+  kill "$holder"; wait "$holder" 2>/dev/null
+  status_is 1; err_has "tessaly: /dev/i2c-1 (emulated) is in use by another process"
+  grep -q '^{"bus": 1, "node": "/dev/i2c-1", "emulated": true, "present": false, "error": "/dev/i2c-1 (emulated) is in use by another process' "$work/out" ||
     fail "JSON: $(cat "$work/out")"
 
   case_begin "probe --json when an info word fails: what was read"

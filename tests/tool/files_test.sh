@@ -58,6 +58,13 @@ group_output() {
   run -- template -o "$work/links/dangling"
   status_is 1; out_empty
   err_has "tessaly: cannot write '$work/links/dangling': it is a symbolic link to 'nowhere/missing.json', which does not exist"
+
+  case_begin "a chain of links that ends nowhere names each link up to the missing path"
+  ln -sfn dangling "$work/links/to-dangling"
+  ln -sfn ../links/to-dangling "$work/real/via"
+  run -- template -o "$work/real/via"
+  status_is 1; out_empty; no_file "$work/links/nowhere"
+  err_has "tessaly: cannot write '$work/real/via': it is a symbolic link to '../links/to-dangling', a symbolic link to 'dangling', a symbolic link to 'nowhere/missing.json', which does not exist"
   [ "$(readlink "$work/links/dangling")" = nowhere/missing.json ] || fail "the link changed"
   no_temp_in "$work/links"
 
@@ -262,6 +269,17 @@ group_limits() {
 many.json|checking $work/many.json
 many-object.json|checking $work/many-object.json
 TABLE
+
+  # A thread that cannot get its stack, under a limit that leaves room for the
+  # program but not for a thread's 8 MiB, in a module command: the relay of
+  # the library's messages starts first.
+  if [ -n "$SIM_LIBRARY" ] && [ -f "$SIM_LIBRARY" ] && (ulimit -v 12000 && "$TESSALY" --version) >/dev/null 2>&1; then
+    case_begin "out of memory while starting a thread"
+    (ulimit -v 12000; exec "$TESSALY" probe "${sim[@]}" >"$work/out" 2>"$work/err" </dev/null)
+    status=$?
+    status_is 1; err_has "tessaly: out of memory while starting the relay of the library's messages"
+    err_lacks "Resource temporarily unavailable"
+  fi
 }
 
 group_nesting() {

@@ -18,11 +18,13 @@ backups="$XDG_STATE_HOME/tessaly/backups"
 small="$work/small.json"
 printf '{"a":1}\n' >"$small"   # one frame: an update of about 6 s in real time
 
-# The one backup file in $backups; fails the case when there is not exactly one.
+# The one backup file in $backups; when there is not exactly one, says so
+# and returns 1. It runs in a command substitution, where a failure would
+# not count: the caller fails the case with what it printed.
 the_backup() {
   local found
   found=$(find "$backups" -type f 2>/dev/null)
-  [ "$(printf '%s' "$found" | grep -c .)" -eq 1 ] || { fail "expected one backup, found: ${found:-none}"; return 1; }
+  [ "$(printf '%s' "$found" | grep -c .)" -eq 1 ] || { printf 'expected one backup, found: %s' "${found:-none}"; return 1; }
   printf '%s' "$found"
 }
 
@@ -52,13 +54,33 @@ wait_for_err() {
   return 1
 }
 
+# run_printed_restore EXPECTED: the last run's stderr names the command that
+# restores the backup ("'COMMAND' restores it"); checks that it is EXPECTED,
+# then runs exactly that command, answering yes, and expects success.
+# The emulated module's lock file holds the process id of its last holder,
+# and nothing else.
+lock_holds_only_a_pid() {
+  [ -s "$state.lock" ] && [ -z "$(tr -d '0-9\n' <"$state.lock")" ] ||
+    fail "the lock file holds more than a process id: $(head -c 80 "$state.lock")"
+}
+
+run_printed_restore() {
+  local command
+  command=$(sed -n "s/^.*; '\(tessaly write .*\)' restores it\$/\1/p" "$work/err")
+  [ "$command" = "$1" ] || { fail "the restore command printed is '$command', expected '$1'"; return 1; }
+  printf 'y\n' >"$work/yes"
+  eval "set -- ${command#tessaly }"
+  run_with_input "$work/yes" -- "$@"
+  status_is 0
+}
+
 group_backup() {
   need_emulator
 
   case_begin "the backup holds what the module stored, 0600, named before the upload and at the end"
   run -- write "${sim[@]}" --yes "$vc4"
   status_is 0
-  backup=$(the_backup) || return
+  backup=$(the_backup) || { fail "$backup"; return; }
   same_file "$backup" "$stored"
   [ "$(stat -c %a "$backup")" = 600 ] || fail "the backup's mode is $(stat -c %a "$backup")"
   case $(basename "$backup") in
@@ -118,15 +140,26 @@ group_verify() {
   run -- write "${sim[@]}" --yes "$vc4"
   status_is 0; err_has "(4705 bytes compressed), verified"
 
-  # A module that reports success but stores something else.
+  # A module that reports success but stores something else. The command
+  # printed then puts the previous file back byte for byte, even one that the
+  # checks refuse (a repeated key, a trailing comma), on another bus, with a
+  # state file whose path has a blank.
+  local odd="$work/odd.json" spaced="$work/my module.state"
+  printf '{"a": 1, "a": 2,}\n' >"$odd"
+  local target=(--bus 2 --sim-fast --sim-state "$spaced")
   while IFS='|' read -r commit message; do
     case_begin "a module that reports success but does not store it: $commit"
-    rm -rf "$backups"
-    run OVELIN_SIM_COMMIT="$commit" -- write "${sim[@]}" --yes "$vc4"
-    status_is 1; err_has "$message"
-    backup=$(the_backup) || continue
-    err_has "the backup of the previous tuning file is $backup; 'tessaly write $backup' restores it"
-    err_lacks "verified"
+    rm -rf "$backups" "$spaced"
+    run -- write "${target[@]}" --yes --raw --no-backup "$odd"
+    status_is 0
+    run OVELIN_SIM_COMMIT="$commit" -- write "${target[@]}" --yes "$vc4"
+    status_is 1; err_has "$message"; err_lacks "verified"
+    backup=$(the_backup) || { fail "$backup"; continue; }
+    same_file "$backup" "$odd"
+    run_printed_restore \
+      "tessaly write --simulate --bus 2 --sim-fast --sim-state \"$spaced\" --raw --no-backup $backup" || continue
+    "$TESSALY" read "${target[@]}" >"$work/stored" 2>/dev/null </dev/null
+    same_file "$work/stored" "$odd"
   done <<'TABLE'
 keep|tessaly: the module reported success, but what it stores differs from
 damage|tessaly: the module reported success, but reading back failed: the data that the module stores does not inflate
@@ -175,8 +208,8 @@ group_hold() {
     kill -s "$second" "$pid"
     stop_write
     status_is 130
-    backup=$(the_backup) || continue
-    err_has "tessaly: update abandoned; the module may hold no usable tuning file; restore the backup with 'tessaly write $backup'"
+    backup=$(the_backup) || { fail "$backup"; continue; }
+    err_has "tessaly: update abandoned; the module may hold no usable tuning file; restore the backup with 'tessaly write --simulate --sim-state $state --raw --no-backup $backup'"
     err_lacks "verified"
     run -- write "${sim[@]}" --yes "$backup"
     status_is 0; stored_is "$stored"
@@ -219,6 +252,24 @@ group_lock() {
   run -- probe "${sim[@]}"
   wait "$holder"
   status_is 0; err_has "is in use by another process; waiting up to 3 s"; out_has "module: present"
+
+  # A closed standard descriptor is never the number that the lock file gets:
+  # the output meant for it fails instead of landing in the lock file.
+  for command in read probe; do
+    case_begin "$command with standard output closed fails, and the lock file holds no output"
+    "$TESSALY" "$command" "${sim[@]}" </dev/null >&- 2>"$work/err"; status=$?
+    status_is 1; err_has "tessaly: write error on standard output: Bad file descriptor"
+    lock_holds_only_a_pid
+  done
+
+  case_begin "write with standard error closed keeps its messages out of the lock file"
+  "$TESSALY" write "${sim[@]}" --yes "$small" </dev/null >"$work/out" 2>&-; status=$?
+  status_is 0; lock_holds_only_a_pid  # before stored_is, whose read takes the lock anew
+  stored_is "$small"
+
+  case_begin "write with standard input closed reads it as empty: no answer is a no"
+  "$TESSALY" write "${sim[@]}" "$small" <&- >"$work/out" 2>"$work/err"; status=$?
+  status_is 1; err_has "tessaly: not confirmed; nothing was written"; stored_is "$stored"
 }
 
 group_driver() {
