@@ -36,8 +36,8 @@ std::string adapterName(int bus, bool emulated) {
         .value_or(emulated ? "emulated bus" : "unknown adapter");
 }
 
-// Whether the module answers on the bus, and its version word. A bus whose
-// address 0x0c a kernel driver owns is left alone, and a real bus is looked
+// Whether the module answers on the bus, and its version word. A bus where a
+// kernel driver owns the module's address is left alone, and a real bus is looked
 // at only while this process holds its module lock, so that no command
 // talking to the module there is disturbed. The library's lines about a bus
 // without the module are kept off the screen: the row says it.
@@ -141,11 +141,11 @@ extern const Command kDetectCommand = {
     "Usage: tessaly detect [-y] [--simulate]\n"
     "\n"
     "Lists every I2C bus node (/dev/i2c-N) with the name of its adapter and,\n"
-    "after a confirmation, whether the camera module answers at address 0x0c\n"
+    "after a confirmation, whether the camera module answers at address %ADDRESS%\n"
     "on it, with its version word. Buses that cannot be opened are listed with\n"
-    "the reason, and so is a bus where a kernel driver owns address 0x0c or\n"
+    "the reason, and so is a bus where a kernel driver owns address %ADDRESS% or\n"
     "another tessaly command holds the module. Reading the module's identity\n"
-    "writes a register number to address 0x0c on each bus, which another\n"
+    "writes a register number to address %ADDRESS% on each bus, which another\n"
     "device at that address would receive, so detect asks \"Continue? [y/N]\"\n"
     "on standard error first; the end of the input is a no.\n"
     "\n"

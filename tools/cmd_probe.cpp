@@ -128,7 +128,7 @@ extern const Command kProbeCommand = {
     "tell whether the module answers; its version word and info words",
     "Usage: tessaly probe [--bus N | --simulate] [--info I[,J...]] [--json]\n"
     "\n"
-    "Tells whether the camera module answers at address 0x0c on the bus and\n"
+    "Tells whether the camera module answers at address %ADDRESS% on the bus and\n"
     "prints its version word and, with --info, the info words asked for, one\n"
     "line each:\n"
     "\n"

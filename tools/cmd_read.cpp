@@ -123,7 +123,7 @@ extern const Command kReadCommand = {
     "\n"
     "Reads the tuning file that the camera module stores and prints it as JSON\n"
     "text, byte for byte as it was stored, on standard output or into FILE.\n"
-    "The module sends it in 64-byte blocks 3 ms apart; on a terminal, standard\n"
+    "The module sends it in %BLOCK_BYTES%-byte blocks %BLOCK_PAUSE% apart; on a terminal, standard\n"
     "error shows how far the read has come.\n"
     "\n"
     "Options:\n"

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "commands.hpp"
+#include "help_text.hpp"
 #include "files.hpp"
 #include "module_options.hpp"
 #include "report.hpp"
@@ -39,7 +40,7 @@ void printOverview() {
                        "   or: tessaly COMMAND --help\n"
                        "\n"
                        "Reads, stores and converts the camera tuning file that a camera module's\n"
-                       "controller keeps, at I2C address 0x0c on one of the board's buses.\n"
+                       "controller keeps, at I2C address %ADDRESS% on one of the board's buses.\n"
                        "\n"
                        "Commands:\n";
     for (const Command* command : kCommands) {
@@ -62,20 +63,13 @@ void printOverview() {
             "  0  success\n"
             "  1  the module, a file or a conversion failed, or a write was not confirmed;\n"
             "     also when standard output cannot be written\n"
-            "  2  the command line is wrong\n";
-    writeStandardOutput(text);
+            "  2  the command line is wrong\n"
+            "  130 a write was abandoned by a second interrupt during the update\n";
+    writeStandardOutput(expandHelp(text));
 }
 
 void printCommandHelp(const Command& command) {
-    std::string help = command.help;
-    for (const auto& [placeholder, text] : {std::pair<std::string, const char*>{"%MODULE%", kModuleOptionsHelp},
-                                            std::pair<std::string, const char*>{"%SIMULATE%", kSimulateOptionsHelp}}) {
-        const std::size_t at = help.find(placeholder);
-        if (at != std::string::npos) {
-            help.replace(at, placeholder.size(), text);
-        }
-    }
-    writeStandardOutput(help);
+    writeStandardOutput(expandHelp(command.help));
 }
 
 bool asksForHelp(const std::vector<std::string>& args) {

@@ -16,10 +16,18 @@ group_usage() {
     status_is 0; out_has "Usage: tessaly COMMAND"; out_has "Exit status:"; out_has "2  the command line is wrong"; err_empty
   done
 
-  for command in probe read write convert template; do
+  # Every command the overview lists; no placeholder of a help text is left
+  # unexpanded (they stand for the option lists and the protocol's figures).
+  run -- --help
+  ! grep -q '%[A-Z_]*%' "$work/out" || fail "the overview holds a placeholder: $(grep -o '%[A-Z_]*%' "$work/out")"
+  local commands
+  commands=$(sed -n '/^Commands:/,/^$/s/^  \([a-z]*\) .*/\1/p' "$work/out")
+  [ -n "$commands" ] || fail "the overview lists no command"
+  for command in $commands; do
     case_begin "$command --help"
     run -- "$command" --help
     status_is 0; out_has "Usage: tessaly $command"; err_empty
+    ! grep -q '%[A-Z_]*%' "$work/out" || fail "placeholder left: $(grep -o '%[A-Z_]*%' "$work/out" | head -1)"
     case_begin "help $command"
     run -- help "$command"
     status_is 0; out_has "Usage: tessaly $command"
