@@ -47,7 +47,14 @@ void checkTarget(const TuningLayout& layout, const std::string& name, const std:
 }  // namespace
 
 std::string convertLayout(const std::string& text, const std::string& name, const std::string& wanted) {
-    const auto refuse = [&](const JsonProblem& problem) { throw Failure(describeProblem(name, problem)); };
+    // The nesting is checked first, so that a problem found later is one
+    // of the JSON syntax.
+    if (const auto problem = nestingProblem(text)) {
+        throw Failure(describeProblem(name, *problem));
+    }
+    const auto refuse = [&](const JsonProblem& problem) {
+        throw Failure(describeProblem(name, problem), {rule(RuleId::NotJson).remedy});
+    };
     // The text is parsed once: by the library when it converts, by the tool
     // when it does not.
     const auto check = [&] {
@@ -55,9 +62,6 @@ std::string convertLayout(const std::string& text, const std::string& name, cons
             refuse(*problem);
         }
     };
-    if (const auto problem = nestingProblem(text)) {
-        refuse(*problem);
-    }
     const TuningLayout layout = scanLayout(text);
     if (!layout.isObject) {
         check();

@@ -286,7 +286,8 @@ TABLE
 
   case_begin "no JSON: the parser's line, no output file"
   run -- convert "$work/broken-line3.json" -o "$work/out.json"
-  status_is 1; out_empty; err_lines_are 1; err_has "tessaly: $work/broken-line3.json:3: not JSON: "
+  status_is 1; out_empty; err_lines_are 2; err_has "tessaly: $work/broken-line3.json:3: not JSON: "
+  err_has "  libcamera cannot read the file; correct the text here"
   no_file "$work/out.json"; no_temp_in "$work"
 
   case_begin "a top level that is no object"
