@@ -40,8 +40,8 @@ std::string prepareTuningText(const std::string& shownName, const std::string& r
         }
         throw Failure(shownName + ":" + std::to_string(lines.front()) +
                           ": a trailing comma, which libcamera accepts and the tool's library refuses",
-                      {"--repair removes the trailing commas (" + std::string(lines.size() == 1 ? "line " : "lines ") +
-                       listOfLines(lines) + ") and leaves the rest of the text as it is"});
+                      {"--repair removes the trailing commas (" + linesPhrase(lines) +
+                       ") and leaves the rest of the text as it is"});
     }
     if (!json.duplicates.empty()) {
         CheckReport report{shownName, "", {}};

@@ -10,6 +10,8 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
+#include "libcamera_reader.hpp"
+#include "libcamera_rules.hpp"
 #include "tuning/nesting_guard.hpp"
 
 namespace tessaly {
@@ -152,7 +154,7 @@ JsonProblem notJson(unsigned long line, const std::string& readerMessage) {
 
 std::optional<JsonProblem> nestingProblem(const std::string& text) {
     if (const unsigned long line = Ovelin::tuning::lineBeyondNestingLimit(text)) {
-        return JsonProblem{line, "nested " + Ovelin::tuning::beyondNestingLimit()};
+        return JsonProblem{line, nestedTooDeep()};
     }
     return std::nullopt;
 }
@@ -181,7 +183,6 @@ TuningLayout scanLayout(const std::string& text) {
         return layout;
     }
     layout.isObject = true;
-    bool targetSeen = false;
     i = skipBlanks(text, i + 1);
     while (i < text.size() && text[i] == '"') {
         const std::size_t keyEnd = skipString(text, i);
@@ -194,9 +195,9 @@ TuningLayout scanLayout(const std::string& text) {
         const std::size_t valueEnd = skipValue(text, i);
         if (key == "version") {
             layout.hasVersion = true;
-        } else if (key == "target" && !targetSeen) {
+        } else if (key == "target" && !layout.hasTarget) {
             // The reader's tree keeps no data for an array or object.
-            targetSeen = true;
+            layout.hasTarget = true;
             layout.target = scalarData(text.substr(i, valueEnd - i));
         }
         i = skipBlanks(text, valueEnd);
@@ -212,13 +213,16 @@ std::string describeLayout(const TuningLayout& layout) {
     if (!layout.hasVersion) {
         return "legacy";
     }
-    if (layout.target == "bcm2835") {
+    if (!layout.hasTarget) {
+        return "vc4 without a target";
+    }
+    if (layout.target == kTargetVc4) {
         return "vc4";
     }
-    if (layout.target == "pisp") {
+    if (layout.target == kTargetPisp) {
         return "pisp";
     }
-    return "version 2 for target '" + layout.target + "'";
+    return "version 2 for the unknown target \"" + layout.target + "\"";
 }
 
 std::string indentJson(const std::string& text) {

@@ -13,7 +13,8 @@ namespace tessaly {
 struct TuningLayout {
     bool isObject = false;   // the top level is a JSON object
     bool hasVersion = false; // it has a top-level "version": the version-2 layout
-    std::string target;      // its top-level "target", when it has one
+    bool hasTarget = false;  // it has a top-level "target"
+    std::string target;      // the data of the first one ("" for an array or object)
 };
 
 // What is wrong with a text, and where.
@@ -40,7 +41,9 @@ std::optional<JsonProblem> inspectJson(const std::string& text, TuningLayout* la
 // the rest of the text; for a text that the library is about to parse.
 TuningLayout scanLayout(const std::string& text);
 
-// "legacy", "vc4", "pisp", or "version 2 for target 'X'".
+// "legacy", "vc4", "pisp", "vc4 without a target" (libcamera takes a
+// version-2 file without one for bcm2835) or
+// "version 2 for the unknown target "X"".
 std::string describeLayout(const TuningLayout& layout);
 
 // The same JSON text indented by four blanks per level, one member per line;

@@ -38,6 +38,20 @@ std::string memberPath(const std::string& parent, const std::string& key) {
     return parent.empty() ? shown : parent + "." + shown;
 }
 
+std::string nestedTooDeep() {
+    return "nested " + Ovelin::tuning::beyondNestingLimit();
+}
+
+std::string shownValue(const JsonValue& value) {
+    if (value.kind == JsonValue::Kind::Array) {
+        return "an array";
+    }
+    if (value.kind == JsonValue::Kind::Object) {
+        return "an object";
+    }
+    return "\"" + value.text + "\"";
+}
+
 std::string elementPath(const std::string& parent, std::size_t index) {
     return parent + "[" + std::to_string(index) + "]";
 }
@@ -96,9 +110,7 @@ private:
         const char c = peek();
         if (c == '{' || c == '[') {
             if (depth + 1 > Ovelin::tuning::kMaxNestingDepth) {
-                fail("arrays and objects nested deeper than " + std::to_string(Ovelin::tuning::kMaxNestingDepth) +
-                         " levels",
-                     true);
+                fail(nestedTooDeep(), true);
             }
             if (c == '{') {
                 object(result, path, depth + 1);

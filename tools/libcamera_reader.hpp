@@ -61,6 +61,14 @@ struct LibcameraJson {
 // accepts; deeper text is refused without descending further.
 LibcameraJson readLibcameraJson(const std::string& text);
 
+// What the tool says of a text whose arrays and objects nest deeper than
+// the library accepts: "nested deeper than 512 arrays and objects".
+std::string nestedTooDeep();
+
+// A value as messages quote it: "4096" or "abc" in quotation marks, or
+// "an array", "an object".
+std::string shownValue(const JsonValue& value);
+
 // Readable paths: `algorithms[7]."rpi.agc".channels[0].weights`. A key that
 // is a plain word is written bare, any other in quotation marks.
 std::string memberPath(const std::string& parent, const std::string& key);

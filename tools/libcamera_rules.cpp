@@ -34,10 +34,12 @@ const Rule kRules[] = {
     {RuleId::LegacyLayout, W, "\"version\" absent or below 2",
      "the legacy layout",
      "libcamera loads it with a deprecation warning, for bcm2835; 'tessaly convert --to vc4' makes version 2 of it"},
-    {RuleId::LegacyWithAlgorithms, W, "\"target\" and \"algorithms\" without \"version\"",
-     "\"target\" and \"algorithms\" but no \"version\": libcamera reads the legacy layout and takes them for "
+    {RuleId::VersionNotNumber, E, "\"version\"",
+     "{} is not a number", "write 2.0, the version of the layout with \"target\" and \"algorithms\""},
+    {RuleId::LegacyWithAlgorithms, W, "\"target\" and \"algorithms\" without \"version\", or with one below 2",
+     "\"target\" and \"algorithms\" but {}: libcamera reads the legacy layout and takes them for "
      "algorithm names, so nothing at all will be tuned",
-     "add \"version\": 2.0"},
+     "write \"version\": 2.0"},
     {RuleId::NoTarget, W, "\"target\" absent",
      "no target", "libcamera assumes \"bcm2835\"; add \"target\": \"bcm2835\" or \"target\": \"pisp\""},
     {RuleId::UnknownTarget, E, "\"target\"",
@@ -116,6 +118,8 @@ const TargetSizes kTargetSizes[2] = {
 };
 
 const char* const kDefaultTarget = kTargetVc4;
+
+const char* const kAlscCalibrationKeys[2] = {"calibrations_Cr", "calibrations_Cb"};
 
 const char* const kCacLutKeys[4] = {"lut_rx", "lut_ry", "lut_bx", "lut_by"};
 

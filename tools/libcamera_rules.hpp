@@ -21,6 +21,7 @@ enum class RuleId {
     DuplicateKey,
     TrailingComma,
     VersionTooNew,
+    VersionNotNumber,
     LegacyLayout,
     LegacyWithAlgorithms,
     NoTarget,
@@ -76,6 +77,10 @@ const TargetSizes* targetSizes(const std::string& target);
 
 // The luts of "rpi.cac" that, all four present, need the hardware stage.
 extern const char* const kCacLutKeys[4];
+
+// The lists of colour calibrations of "rpi.alsc", each with a "table" per
+// colour temperature "ct".
+extern const char* const kAlscCalibrationKeys[2];
 
 // The target libcamera assumes for a file that names none.
 extern const char* const kDefaultTarget;

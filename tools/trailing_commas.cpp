@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "trailing_commas.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace tessaly {
 
 RepairedText removeTrailingCommas(const std::string& text) {
@@ -42,20 +45,18 @@ RepairedText removeTrailingCommas(const std::string& text) {
 }
 
 std::string describeRepair(const RepairedText& repaired) {
-    if (repaired.lines.empty()) {
-        return {};
-    }
-    return std::string("removed the trailing commas on ") + (repaired.lines.size() == 1 ? "line " : "lines ") +
-           listOfLines(repaired.lines);
+    return repaired.lines.empty() ? std::string() : "removed the trailing commas on " + linesPhrase(repaired.lines);
 }
 
-std::string listOfLines(const std::vector<unsigned long>& lines) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+std::string linesPhrase(const std::vector<unsigned long>& lines) {
+    std::vector<unsigned long> once;
+    std::unique_copy(lines.begin(), lines.end(), std::back_inserter(once));
+    std::string out = once.size() == 1 ? "line " : "lines ";
+    for (std::size_t i = 0; i < once.size(); ++i) {
         if (i != 0) {
-            out += i + 1 == lines.size() ? " and " : ", ";
+            out += i + 1 == once.size() ? " and " : ", ";
         }
-        out += std::to_string(lines[i]);
+        out += std::to_string(once[i]);
     }
     return out;
 }

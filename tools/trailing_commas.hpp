@@ -21,8 +21,9 @@ RepairedText removeTrailingCommas(const std::string& text);
 // "removed the trailing commas on lines 3, 17 and 40" (empty when none was).
 std::string describeRepair(const RepairedText& repaired);
 
-// "3, 17 and 40".
-std::string listOfLines(const std::vector<unsigned long>& lines);
+// "line 3", or "lines 3, 17 and 40": each line once, in the order given
+// (ascending), however many commas it had.
+std::string linesPhrase(const std::vector<unsigned long>& lines);
 
 }  // namespace tessaly
 

@@ -48,19 +48,22 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-// The version of a file: absent, unreadable or below 2 is the legacy layout.
+// The version of a file: absent or below 2 is the legacy layout, and so is
+// one that is no number wherever a layout is needed beyond the check of it.
 struct Layout {
     const JsonMember* version = nullptr;
     double number = 1;
+    bool isNumber = true;  // absent, or a number
     bool legacy() const { return number < kFirstVersionedLayout; }
 };
 
 Layout layoutOf(const JsonValue& root) {
     Layout layout;
     layout.version = root.find("version");
-    double number = 0;
-    if (layout.version != nullptr && numberOf(layout.version->value, number)) {
-        layout.number = number;
+    if (layout.version != nullptr) {
+        double number = 0;
+        layout.isNumber = numberOf(layout.version->value, number);
+        layout.number = layout.isNumber ? number : layout.number;
     }
     return layout;
 }
@@ -100,8 +103,13 @@ public:
             return;
         }
         const Layout layout = layoutOf(root);
-        if (layout.number >= kFirstUnknownVersion) {
-            add(RuleId::VersionTooNew, layout.version->line, "version", {layout.version->value.text});
+        // A version that libcamera cannot use: nothing else is checked.
+        if (!layout.isNumber || layout.number >= kFirstUnknownVersion) {
+            if (layout.isNumber) {
+                add(RuleId::VersionTooNew, layout.version->line, "version", {layout.version->value.text});
+            } else {
+                add(RuleId::VersionNotNumber, layout.version->line, "version", {shownValue(layout.version->value)});
+            }
             const JsonMember* target = root.find("target");
             report_.target = !asked_.empty() ? asked_ : target != nullptr ? target->value.text : kDefaultTarget;
             return;
@@ -127,8 +135,11 @@ private:
         if (layout.legacy()) {
             const JsonMember* target = root.find("target");
             const JsonMember* algorithms = root.find("algorithms");
-            if (target != nullptr && algorithms != nullptr) {
-                add(RuleId::LegacyWithAlgorithms, algorithms->line, "");
+            if (target != nullptr && algorithms != nullptr && layout.version == nullptr) {
+                add(RuleId::LegacyWithAlgorithms, algorithms->line, "", {"no \"version\""});
+            } else if (target != nullptr && algorithms != nullptr) {
+                add(RuleId::LegacyWithAlgorithms, layout.version->line, "version",
+                    {"version " + layout.version->value.text + ", below 2"});
             } else {
                 add(RuleId::LegacyLayout, layout.version != nullptr ? layout.version->line : 0,
                     layout.version != nullptr ? "version" : "");
@@ -220,7 +231,7 @@ private:
             if (const JsonMember* lut = value.find("luminance_lut")) {
                 checkCount(RuleId::LuminanceLut, *lut, memberPath(path, lut->key), sizes_->luminanceLut);
             }
-            for (const char* key : {"calibrations_Cr", "calibrations_Cb"}) {
+            for (const char* key : kAlscCalibrationKeys) {
                 const JsonMember* calibrations = value.find(key);
                 if (calibrations == nullptr) {
                     continue;
@@ -425,13 +436,18 @@ std::string formatFinding(const CheckReport& report, const Finding& finding) {
 }
 
 std::string formatSummary(const CheckReport& report) {
-    const std::string on = report.target.empty() ? std::string() : " on " + report.target;
+    // No target for a text that is no tuning file; a target that libcamera
+    // does not know is no pipeline that the file could load on.
+    const bool known = targetSizes(report.target) != nullptr;
+    const std::string on = known ? " on " + report.target : std::string();
+    const std::string unknown =
+        known || report.target.empty() ? std::string() : "unknown target \"" + report.target + "\"; ";
     const std::size_t errors = report.count(Severity::Error);
     const std::size_t warnings = report.count(Severity::Warning);
     if (errors == 0) {
         return report.file + ": loads" + on + (warnings != 0 ? " (" + plural(warnings, "warning") + ")" : "");
     }
-    return report.file + ": does not load" + on + " (" + plural(errors, "error") +
+    return report.file + ": does not load" + on + " (" + unknown + plural(errors, "error") +
            (warnings != 0 ? ", " + plural(warnings, "warning") : "") + ")";
 }
 

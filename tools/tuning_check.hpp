@@ -40,7 +40,9 @@ const char* severityName(Severity severity);
 // One finding as `check` prints it: `FILE:LINE: error: PATH: message`.
 std::string formatFinding(const CheckReport& report, const Finding& finding);
 
-// `FILE: loads on pisp (2 warnings)` or `FILE: does not load on pisp (1 error)`.
+// `FILE: loads on pisp (2 warnings)`, `FILE: does not load on pisp (1 error)`,
+// or, for a target that libcamera does not know,
+// `FILE: does not load (unknown target "PiSP"; 1 error)`.
 std::string formatSummary(const CheckReport& report);
 
 // The reports as the JSON array that `check --json` prints.

@@ -103,6 +103,10 @@ TEST(TrailingCommas, RemovesOnlyThoseOutsideStrings) {
     EXPECT_TRUE(json.trailingCommas.empty());
     EXPECT_EQ(removeTrailingCommas(repaired.text).text, repaired.text);
     EXPECT_EQ(describeRepair(removeTrailingCommas("[ 1 ]")), "");
+    // Each line once, however many commas it had; "line" for one line.
+    EXPECT_EQ(describeRepair(removeTrailingCommas("[ [ 1, ], ]")), "removed the trailing commas on line 1");
+    EXPECT_EQ(describeRepair(removeTrailingCommas("[ [ 1, ],\n[ 2, ], [ 3, ],\n]")),
+              "removed the trailing commas on lines 1 and 2");
 }
 
 TEST(RuleMessages, EveryRuleHasItsRow) {

@@ -111,7 +111,7 @@ group_check() {
     if [ "$depth" -eq 512 ]; then
       status_is 0
     else
-      status_is 1; out_has "deep.json:1: error: arrays and objects nested deeper than 512 levels"
+      status_is 1; out_has "deep.json:1: error: nested deeper than 512 arrays and objects; no tuning file nests like this"
     fi
   done
 
@@ -143,7 +143,7 @@ group_check_rules() {
   done <<'TABLE'
 duplicate_key.json||1|9: error: algorithms[0]."rpi.agc".metering_modes.spot: the key "spot" appears again (first at line 7); libcamera refuses the whole file ("Duplicated key")|does not load on bcm2835 (1 error)
 version3.json||1|2: error: version: 3.0 is no version that libcamera knows|does not load on bcm2835 (1 error)
-target_miscased.json||1|3: error: target: unknown target "PiSP"; libcamera aborts the camera process|does not load on PiSP (1 error)
+target_miscased.json||1|3: error: target: unknown target "PiSP"; libcamera aborts the camera process|does not load (unknown target "PiSP"; 1 error)
 target_miscased.json|pisp|1|3: error: target: unknown target "PiSP"|does not load on pisp (1 error)
 no_target.json||0| warning: no target; libcamera assumes "bcm2835"|loads on bcm2835 (1 warning)
 no_target.json|pisp|1| error: the file is for bcm2835 (it names no target), not for pisp|does not load on pisp (1 error, 1 warning)
@@ -176,6 +176,7 @@ trailing_commas.json||0|7: note: algorithms[1]."rpi.ccm".ccms: a trailing comma|
 trailing_commas.json||0|8: note: algorithms: a trailing comma|loads on bcm2835
 trailing_commas.json||0|9: note: a trailing comma|loads on bcm2835
 not_json.json||1|4: error: not JSON: ',' or '}' was expected|does not load (1 error)
+not_json.json|pisp|1|4: error: not JSON: ',' or '}' was expected|does not load on pisp (1 error)
 not_object.json||1|1: error: the top level is not a JSON object|does not load (1 error)
 TABLE
 
@@ -187,8 +188,12 @@ TABLE
     out_line_starts "$work/$name.json:$finding"
     out_has "$work/$name.json: $summary"
   done <<'TABLE'
-target PiSP|3s/"bcm2835"/"PiSP"/|3: error: target: unknown target "PiSP"|does not load on PiSP (1 error)
+target PiSP|3s/"bcm2835"/"PiSP"/|3: error: target: unknown target "PiSP"|does not load (unknown target "PiSP"; 1 error)
 version 3|2s/2.0/3/|2: error: version: 3 is no version|does not load on bcm2835 (1 error)
+version "abc"|2s/2.0/"abc"/|2: error: version: "abc" is not a number; write 2.0|does not load on bcm2835 (1 error)
+version 1e999999|2s/2.0/1e999999/|2: error: version: "1e999999" is not a number|does not load on bcm2835 (1 error)
+version [2]|2s/2.0/[ 2 ]/|2: error: version: an array is not a number|does not load on bcm2835 (1 error)
+version -5|2s/2.0/-5/|2: warning: version: "target" and "algorithms" but version -5, below 2: libcamera reads the legacy layout|loads on bcm2835 (1 warning)
 a second "rpi.sdn"|40a\        { "rpi.sdn": { } },|41: error: algorithms[6]."rpi.sdn": a second block of the algorithm type "sdn" (the first is at line 39)|does not load on bcm2835 (1 error)
 nn.awb enabled|140s/false/true/|138: error: algorithms[7]."rpi.nn.awb": a second block of the algorithm type "awb"|does not load on bcm2835 (1 error)
 a weight less|212s/ 1,//|210: error: algorithms[8]."rpi.agc".channels[0].metering_modes."centre-weighted".weights: 14 weights|does not load on bcm2835 (1 error)
@@ -204,6 +209,13 @@ group_repair() {
   out_has "$trailing: note: --repair removed the trailing commas on lines 6, 7, 8 and 9"
   [ "$(grep -c ': note: ' "$work/out")" -eq 1 ] || fail "notes besides the repair"
   out_has "$trailing: loads on bcm2835"
+
+  case_begin "several trailing commas on one line: each line is named once"
+  printf '{\n  "a": [ [ 1, ], ],\n  "b": 2,\n}\n' >"$work/commas.json"
+  run -- check --repair "$work/commas.json"
+  status_is 0; out_has "$work/commas.json: note: --repair removed the trailing commas on lines 2 and 3"
+  run -- convert --to vc4 "$work/commas.json"
+  status_is 1; err_has "--repair removes the trailing commas (lines 2 and 3)"
 
   case_begin "convert without --repair names the line and suggests it"
   run -- convert --to vc4 "$trailing" -o "$work/out.json"

@@ -341,7 +341,7 @@ group_layout() {
 \xef\xbb\xbf{"version": 2, "target": "bcm2835", "algorithms": []}|vc4|err|has the vc4 layout already
 {"a": {"version": 2}, "b": ["version", "target"]}|vc4|out|{"version":"2","target":"bcm2835","algorithms":[{"a":{"version":"2"}},
 {"target": "pisp", "version": 2, "target": "vc4", "algorithms": []}|pisp|err|has the pisp layout already
-{"version": 2, "target": {"name": "pisp"}, "algorithms": []}|vc4|err|has the version 2 for target '' layout, which does not convert to vc4
+{"version": 2, "target": {"name": "pisp"}, "algorithms": []}|vc4|err|layout.json: error: target: unknown target ""; libcamera aborts the camera process
 {"version": 2, "target": "pisp"} trailing|pisp|err|:1: not JSON: garbage after data
 {"version": 2, "target": "pisp", |vc4|err|:1: not JSON:
 TABLE

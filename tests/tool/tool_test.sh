@@ -290,10 +290,12 @@ TABLE
   case_begin "pisp does not go back to vc4"
   run -- convert --to vc4 "$work/legacy-pisp.json" -o "$work/back.json"
   status_is 1; err_has "has the pisp layout, which does not convert to vc4"; no_file "$work/back.json"
+  err_has "convert the vc4 or legacy file that it was made from instead"
 
   case_begin "no JSON: the parser's line, no output file"
   run -- convert "$work/broken-line3.json" -o "$work/out.json"
-  status_is 1; out_empty; err_lines_are 1; err_has "tessaly: $work/broken-line3.json:3: not JSON: "
+  status_is 1; out_empty; err_lines_are 2; err_has "tessaly: $work/broken-line3.json:3: not JSON: "
+  err_has "  libcamera cannot read the file; correct the text here"
   no_file "$work/out.json"; no_temp_in "$work"
 
   case_begin "a top level that is no object"
@@ -301,10 +303,27 @@ TABLE
   run -- convert "$work/array.json"
   status_is 1; err_has "is no tuning file: its top level is not a JSON object"
 
-  case_begin "a version-2 file without a target"
-  printf '{"version": 2, "algorithms": []}' >"$work/untargeted.json"
-  run -- convert "$work/untargeted.json"
-  status_is 1; out_empty; err_has "tessaly: cannot convert $work/untargeted.json from version 2 for target '' to pisp: "
+  # Texts the library does not convert: each is named in the file's own
+  # terms, with what to do, and none of the library's words reach the user.
+  while IFS='|' read -r name to text first second; do
+    case_begin "does not convert to $to: $name"
+    printf '%b' "$text" >"$work/faulty.json"
+    run -- convert --to "$to" "$work/faulty.json" -o "$work/converted.json"
+    status_is 1; out_empty; no_file "$work/converted.json"; err_lines_are 2
+    err_has "tessaly: ${first//FILE/$work/faulty.json}"; err_has "  ${second//FILE/$work/faulty.json}"
+    err_lacks "No such node"; err_lacks "conversion of data"; err_lacks "target ''"
+  done <<'TABLE'
+no target|pisp|{"version": 2, "algorithms": []}|cannot convert FILE to pisp: it has version 2 but names no "target", so libcamera takes it for "bcm2835" (vc4)|add "target": "bcm2835" at its top level, then convert it again
+no target|vc4|{"version": 2, "algorithms": []}|cannot convert FILE to vc4: it has version 2 but names no "target"|add "target": "bcm2835" at its top level; it then has the vc4 layout and needs no conversion
+no algorithms|pisp|{"version": 2, "target": "bcm2835"}|cannot convert FILE to pisp:|FILE: error: no "algorithms"; the pisp conversion converts the blocks listed there: add "algorithms": [
+a table value that is no number|pisp|{"version": 2,\n"target": "bcm2835", "algorithms": [ {\n"rpi.alsc": { "calibrations_Cr": [ { "ct": 3000, "table": [ 1, "abc", 3 ] } ] } } ] }|cannot convert FILE to pisp:|FILE:3: error: algorithms[0]."rpi.alsc".calibrations_Cr[0].table[1]: "abc" is no number that the pisp conversion can read; it resamples the whole grid
+an array in a legacy grid|pisp|{"rpi.alsc": {\n"luminance_lut": [ 1,\n[ 2 ] ] } }|cannot convert FILE to pisp:|FILE:3: error: "rpi.alsc".luminance_lut[1]: an array is no number that the pisp conversion can read
+a short legacy grid|pisp|{"rpi.alsc": {\n"luminance_lut": [ 1, 2, 3 ] } }|cannot convert FILE to pisp:|FILE:2: error: "rpi.alsc".luminance_lut: 3 values, where bcm2835 needs 192; libcamera refuses the file; give 192 values
+a calibration without ct|pisp|{"rpi.alsc": { "calibrations_Cb": [ { "table": [ 1 ] } ] } }|cannot convert FILE to pisp:|FILE:1: error: "rpi.alsc".calibrations_Cb[0]: a calibration without "ct"; the pisp conversion needs the "ct" and the "table" of every calibration
+a calibration without table|pisp|{"version": 2, "target": "bcm2835", "algorithms": [ { "rpi.alsc": {\n"calibrations_Cr": [\n{ "ct": 3000 } ] } } ] }|cannot convert FILE to pisp:|FILE:3: error: algorithms[0]."rpi.alsc".calibrations_Cr[0]: a calibration without "table"
+a miscased target|pisp|{"version": 2, "target": "PiSP", "algorithms": []}|cannot convert FILE to pisp:|FILE: error: target: unknown target "PiSP"; libcamera aborts the camera process; use "bcm2835" or "pisp", in lower case
+a miscased target|vc4|{"version": 2, "target": "PiSP", "algorithms": []}|cannot convert FILE to vc4:|FILE: error: target: unknown target "PiSP"
+TABLE
 
   case_begin "a missing input file"
   run -- convert "$work/missing.json"
