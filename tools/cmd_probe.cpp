@@ -6,6 +6,7 @@
 #include "bus_access.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
+#include "json_quote.hpp"
 #include "files.hpp"
 #include "json_text.hpp"
 #include "library_output.hpp"

@@ -52,9 +52,6 @@ std::string describeLayout(const TuningLayout& layout);
 // the reader skips is left out. `text` must be one that inspectJson accepts.
 std::string indentJson(const std::string& text);
 
-// `text` as a JSON string, quoted, with quotes, backslashes and control
-// characters escaped.
-std::string quoteJson(const std::string& text);
 
 }  // namespace tessaly
 

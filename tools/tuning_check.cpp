@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 
+#include "json_quote.hpp"
 #include "libcamera_reader.hpp"
 #include "libcamera_rules.hpp"
 
@@ -337,23 +338,6 @@ std::string plural(std::size_t count, const char* word) {
     return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
-std::string jsonString(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 // The "rpi.agc" block, or nothing.
 std::optional<Block> agcBlock(const JsonValue& root) {
     for (const Block& block : blocksOf(root, layoutOf(root))) {
@@ -463,7 +447,7 @@ std::string reportsAsJson(const std::vector<CheckReport>& reports) {
     for (std::size_t r = 0; r < reports.size(); ++r) {
         const CheckReport& report = reports[r];
         out += r == 0 ? "\n" : ",\n";
-        out += "  {\"file\": " + jsonString(report.file) + ", \"target\": " + jsonString(report.target) +
+        out += "  {\"file\": " + quoteJson(report.file) + ", \"target\": " + quoteJson(report.target) +
                ", \"loads\": " + (report.loads() ? "true" : "false") +
                ", \"errors\": " + std::to_string(report.count(Severity::Error)) +
                ", \"warnings\": " + std::to_string(report.count(Severity::Warning)) +
@@ -471,9 +455,9 @@ std::string reportsAsJson(const std::vector<CheckReport>& reports) {
         for (std::size_t f = 0; f < report.findings.size(); ++f) {
             const Finding& finding = report.findings[f];
             out += f == 0 ? "\n" : ",\n";
-            out += "    {\"file\": " + jsonString(report.file) + ", \"line\": " + std::to_string(finding.line) +
-                   ", \"severity\": " + jsonString(severityName(finding.severity)) +
-                   ", \"path\": " + jsonString(finding.path) + ", \"message\": " + jsonString(finding.message) +
+            out += "    {\"file\": " + quoteJson(report.file) + ", \"line\": " + std::to_string(finding.line) +
+                   ", \"severity\": " + quoteJson(severityName(finding.severity)) +
+                   ", \"path\": " + quoteJson(finding.path) + ", \"message\": " + quoteJson(finding.message) +
                    "}";
         }
         out += report.findings.empty() ? "]}" : "\n  ]}";
