@@ -2,6 +2,7 @@
 #include "module_lock.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "bus_access.hpp"
@@ -126,7 +126,9 @@ std::unique_ptr<ModuleLock> ModuleLock::acquire(int fd, const std::string& path,
                 std::to_string(kLockWait.count()) + " s");
             told = true;
         }
-        std::this_thread::sleep_for(kLockRetry);
+        // poll() rather than a sleep: the emulator's --sim-fast skips every
+        // sleep of the process, which would turn this wait into a busy loop.
+        poll(nullptr, 0, static_cast<int>(kLockRetry.count()));
     }
     keepOwnPid(fd);
     return std::unique_ptr<ModuleLock>(new ModuleLock(fd));
