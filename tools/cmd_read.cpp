@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "bus_access.hpp"
@@ -50,6 +51,26 @@ std::string describeDownload(std::uint32_t blocks, Clock::time_point start) {
 
 }  // namespace
 
+std::string downloadStoredText(const ModuleTarget& target, const std::string& step,
+                               std::optional<std::uint32_t>* version, const std::string& tooLarge) {
+    try {
+        Ovelin::OvelinUtils module(target.bus);
+        if (version != nullptr) {
+            const int word = module.getVersion();
+            if (word != -2) {
+                *version = static_cast<std::uint32_t>(word);
+            }
+        }
+        return duringStep(step, [&] { return module.readJson(); });
+    } catch (const Failure&) {
+        throw;
+    } catch (const std::length_error&) {
+        throw Failure(tooLarge);
+    } catch (const std::runtime_error& e) {
+        throw Failure("the data that the module stores does not inflate: " + std::string(e.what()));
+    }
+}
+
 std::string readStoredText(const ModuleTarget& target) {
     requireBusNode(target.bus);
     const ModuleCheck check = checkModuleAndStoredSize(target.bus);
@@ -64,15 +85,9 @@ std::string readStoredText(const ModuleTarget& target) {
         StatusLine status(sizeKnown ? StatusLine::Describe([&] { return describeDownload(blocks, start); })
                                     : StatusLine::Describe());
         LibraryOutput library(status);
-        try {
-            Ovelin::OvelinUtils module(target.bus);
-            text = duringStep("reading the tuning file from the module", [&] { return module.readJson(); });
-        } catch (const std::length_error&) {
-            throw Failure("the module announces a stored size of " + std::to_string(size) +
-                          " bytes, more than can be held");
-        } catch (const std::runtime_error& e) {
-            throw Failure("the data that the module stores does not inflate: " + std::string(e.what()));
-        }
+        text = downloadStoredText(target, "reading the tuning file from the module", nullptr,
+                                  "the module announces a stored size of " + std::to_string(size) +
+                                      " bytes, more than can be held");
         library.restore();
         char done[128];
         std::snprintf(done, sizeof done, "read %u blocks (%u bytes) in %.1f s", blocks, size,

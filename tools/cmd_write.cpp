@@ -302,26 +302,18 @@ void showPreview(const WriteRequest& request, const Payload& payload, std::optio
               "This replaces the tuning file that the module stores now."});
 }
 
-// The module's tuning file as text, through the library's download; throws
-// Failure saying `what` failed and why.
-std::string readStoredText(const ModuleTarget& target, const std::string& what, std::optional<std::uint32_t>* version) {
+// The module's tuning file as text, for the backup and the read-back, with a
+// status line of its own; throws Failure saying `what` failed and why.
+std::string downloadForWrite(const ModuleTarget& target, const std::string& what,
+                             std::optional<std::uint32_t>* version) {
     const Clock::time_point start = Clock::now();
     StatusLine status([&] { return what + ": " + seconds(secondsSince(start)); });
     LibraryOutput library(status);
     std::string text;
     try {
-        Ovelin::OvelinUtils module(target.bus);
-        if (version != nullptr) {
-            const int word = module.getVersion();
-            if (word != -2) {
-                *version = static_cast<std::uint32_t>(word);
-            }
-        }
-        text = module.readJson();
-    } catch (const std::length_error&) {
-        throw Failure(what + " failed: the module announces more than can be held");
-    } catch (const std::runtime_error& e) {
-        throw Failure(what + " failed: the data that the module stores does not inflate: " + e.what());
+        text = downloadStoredText(target, what, version, "the module announces more than can be held");
+    } catch (const Failure& e) {
+        throw Failure(what + " failed: " + e.what());
     }
     library.restore();
     status.finish({});
@@ -346,7 +338,7 @@ BackupNote takeBackup(const WriteRequest& request, std::optional<std::uint32_t> 
     std::string text;
     std::optional<std::uint32_t> version;
     try {
-        text = readStoredText(request.target, "reading the backup", &version);
+        text = downloadForWrite(request.target, "reading the backup", &version);
     } catch (const Failure& e) {
         throw Failure(e.what(), remedy);
     }
@@ -403,7 +395,7 @@ void upload(const WriteRequest& request, Payload& payload, const BackupNote& bac
 void verifyStored(const WriteRequest& request, const Payload& payload, const BackupNote& backup) {
     std::string stored;
     try {
-        stored = readStoredText(request.target, "reading back", nullptr);
+        stored = downloadForWrite(request.target, "reading back", nullptr);
     } catch (const Failure& e) {
         throw Failure("the module reported success, but " + std::string(e.what()), {backup.line()});
     }

@@ -3,6 +3,8 @@
 #ifndef TESSALY_COMMANDS_HPP
 #define TESSALY_COMMANDS_HPP
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,13 @@ struct ModuleTarget;
 // (with its progress line); throws Failure when the module is missing,
 // stores nothing or the read fails.
 std::string readStoredText(const ModuleTarget& target);
+
+// The library's download of the stored text (and the module's version word
+// into `version`, when given), as one step named `step`. Throws Failure: with
+// `tooLarge` when the module announces more than can be held, and when the
+// data does not inflate. An empty result means the download failed.
+std::string downloadStoredText(const ModuleTarget& target, const std::string& step,
+                               std::optional<std::uint32_t>* version, const std::string& tooLarge);
 
 extern const Command kProbeCommand;
 extern const Command kReadCommand;
