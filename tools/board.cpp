@@ -43,18 +43,6 @@ std::optional<std::string> readWhole(const std::string& path) {
 
 }  // namespace
 
-bool isKnownTarget(const std::string& target) {
-    return targetSizes(target) != nullptr;
-}
-
-std::string knownTargets() {
-    std::string list;
-    for (const TargetSizes& known : kTargetSizes) {
-        list += (list.empty() ? "" : "|") + std::string(known.target);
-    }
-    return list;
-}
-
 std::optional<Board> detectBoard() {
     const char* override = std::getenv("TESSALY_DEVICE_TREE");
     const std::string compatiblePath = override != nullptr && override[0] != '\0' ? override : kCompatiblePath;

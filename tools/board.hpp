@@ -10,18 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "libcamera_rules.hpp"
+#include "targets.hpp"
 
 namespace tessaly {
-
-// The pipelines' "target" names (kTargetVc4, kTargetPisp) and the list of
-// known targets are the rules table's (libcamera_rules.hpp).
-
-// True for a target of the rules table: "bcm2835" and "pisp".
-bool isKnownTarget(const std::string& target);
-
-// "bcm2835|pisp", for messages and help.
-std::string knownTargets();
 
 struct Board {
     std::string model;   // as the device tree names it, or the family's boards

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <vector>
 
+#include <algorithm>
+
+#include "check_output.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
 #include "files.hpp"
-#include "libcamera_rules.hpp"
 #include "report.hpp"
-#include "trailing_commas.hpp"
 #include "tuning_check.hpp"
 
 namespace tessaly {
@@ -22,11 +23,18 @@ int runCheck(const Invocation& invocation) {
     if (args.positional().empty()) {
         throw UsageError("check", "no file given");
     }
-    const std::string target = args.value("target");
-    if (args.has("target") && targetSizes(target) == nullptr) {
-        throw UsageError("check", "unknown target '" + target + "' for --target: bcm2835 or pisp");
+    std::string target;
+    if (args.has("target")) {
+        const std::optional<std::string> named = targetOfPipeline(args.value("target"));
+        if (!named) {
+            throw UsageError("check", "unknown target '" + args.value("target") + "' for --target: bcm2835 (or vc4) or pisp");
+        }
+        target = *named;
     }
-    std::vector<CheckReport> reports;
+    if (std::count(args.positional().begin(), args.positional().end(), "-") > 1) {
+        throw UsageError("check", "standard input (\"-\") is named more than once");
+    }
+    std::vector<FileReport> reports;
     bool allLoad = true;
     for (const std::string& file : args.positional()) {
         const std::string shownFile = file == "-" ? std::string("<stdin>") : file;
@@ -44,13 +52,16 @@ int runCheck(const Invocation& invocation) {
             repair = describeRepair(repaired);
             text = std::move(repaired.text);
         }
-        CheckReport report = checkTuningText(shownFile, text, target);
+        FileReport report{shownFile, checkText(std::move(text), target)};
         if (!repair.empty()) {
-            report.findings.insert(report.findings.begin(), Finding{Severity::Note, 0, "", "--repair " + repair});
+            Finding note;
+            note.what = "--repair " + repair;
+            report.report.findings.insert(report.report.findings.begin(), note);
+            ++report.report.notes;
         }
-        allLoad = allLoad && report.loads();
+        allLoad = allLoad && report.report.loads();
         if (!args.has("json")) {
-            printCheckReport(report, stdout);
+            printReport(report, stdout);
         }
         reports.push_back(std::move(report));
     }
@@ -73,31 +84,37 @@ extern const Command kCheckCommand = {
     "Tells whether libcamera's Raspberry Pi pipeline loads each FILE (\"-\" for\n"
     "standard input), for the target the file names or the one given, and\n"
     "what it would silently do otherwise than the file means. It reads the\n"
-    "file as libcamera does: a trailing comma is accepted, and a key that\n"
-    "appears twice in one object is found at any level. It touches no module.\n"
+    "file as libcamera does, with the same YAML reader: comments, single\n"
+    "quotes and trailing commas are accepted, and a key that appears twice in\n"
+    "one object is found at any level. Then it applies the rules of every\n"
+    "algorithm block as libcamera reads it. It touches no module.\n"
     "\n"
-    "Each finding is one line on standard output:\n"
+    "Each finding is one line on standard output (at most 100 per file, then\n"
+    "a count of the rest):\n"
     "  FILE:LINE: KIND: PATH: what, and what to do\n"
     "where PATH is the member, such as\n"
     "  algorithms[7].\"rpi.agc\".channels[0].metering_modes.matrix.weights\n"
     "LINE and PATH are left out for the whole file, and KIND is one of:\n"
-    "  error    libcamera refuses the file or aborts the camera process\n"
+    "  error    libcamera refuses the file, or aborts the camera program\n"
     "  warning  it loads, but a value or block is not used as written\n"
-    "  note     it loads as written; convert and write need --repair first\n"
+    "  note     it loads as written, but it is not strict JSON: convert and\n"
+    "           write need it as JSON (--repair removes trailing commas)\n"
     "Then one line per file: \"FILE: loads on pisp (2 warnings)\",\n"
     "\"FILE: does not load on pisp (1 error)\", or, for a file whose own target\n"
     "libcamera does not know, \"FILE: does not load (unknown target \"PiSP\";\n"
     "1 error)\".\n"
     "\n"
     "Options:\n"
-    "  -t, --target TARGET  check for bcm2835 (vc4, up to the Pi 4) or pisp\n"
-    "                       (Pi 5) instead of the file's own target\n"
+    "  -t, --target TARGET  check for bcm2835 (also called vc4: up to the Pi 4)\n"
+    "                       or pisp (Pi 5) instead of the file's own target\n"
     "      --json           print a JSON array instead, one object per file:\n"
     "                       {\"file\", \"target\", \"loads\": true|false,\n"
-    "                        \"errors\", \"warnings\", \"notes\": counts,\n"
+    "                        \"json\": true|false (strict JSON), \"errors\",\n"
+    "                        \"warnings\", \"notes\", \"omitted\": counts,\n"
     "                        \"findings\": [{\"file\", \"line\" (0: the whole\n"
-    "                        file), \"severity\": \"error\"|\"warning\"|\"note\",\n"
-    "                        \"path\" (\"\": the whole file), \"message\"}]}\n"
+    "                        file), \"column\", \"severity\": \"error\"|\"warning\"|\n"
+    "                        \"note\", \"aborts\": true|false, \"path\" (\"\": the\n"
+    "                        whole file), \"message\", \"what\", \"remedy\"}]}\n"
     "      --repair         remove trailing commas first, as convert --repair\n"
     "                       and write --repair do, and say on which lines\n"
     "  -h, --help           show this help\n"

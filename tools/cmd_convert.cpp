@@ -22,22 +22,24 @@ int runConvert(const Invocation& invocation) {
                                         ? "no input file given"
                                         : "unexpected argument '" + args.positional()[1] + "'");
     }
-    const std::string wanted = args.value("to", "pisp");
-    if (wanted != "vc4" && wanted != "pisp") {
-        throw UsageError("convert", "unknown layout '" + wanted + "' for --to: vc4 or pisp");
+    const std::optional<std::string> target = targetOfPipeline(args.value("to", "pisp"));
+    if (!target) {
+        throw UsageError("convert", "unknown layout '" + args.value("to") + "' for --to: vc4 (or bcm2835) or pisp");
     }
+    const std::string wanted = layoutOfTarget(*target);
     const std::string file = args.positional().front();
     const std::string shownFile = file == "-" ? std::string("<stdin>") : file;
     Output output(fileOption("convert", args, "output"));
-    std::string text = readInputFile(file);
-    text = duringStep("checking " + shownFile,
-                      [&] { return prepareTuningText(shownFile, text, args.has("repair"), args.has("force")); });
-    const std::string original = text;
-    text = convertLayout(original, shownFile, wanted);
-    const std::string written =
-        args.has("pretty") ? duringStep("indenting the text", [&] { return indentJson(text); }) : text;
-    reportConversionChecks(original, written, wanted, args.value("output"));
-    output.commit(written);
+    const std::unique_ptr<Document> original = duringStep("checking " + shownFile, [&] {
+        return prepareTuningText(shownFile, readInputFile(file), args.has("repair"), args.has("force"));
+    });
+    std::string text = convertLayout(*original, shownFile, wanted);
+    if (args.has("pretty")) {
+        text = duringStep("indenting the text", [&] { return indentJson(text); });
+    }
+    const Document written(std::move(text));
+    duringStep("checking the result", [&] { reportConversionChecks(*original, written, wanted, args.value("output")); });
+    output.commit(written.text());
     return 0;
 }
 
@@ -70,7 +72,8 @@ extern const Command kConvertCommand = {
     "libcamera accepts and the library refuses, needs --repair.\n"
     "\n"
     "Options:\n"
-    "  -t, --to LAYOUT      vc4 or pisp (default: pisp)\n"
+    "  -t, --to LAYOUT      vc4 (also called bcm2835, its target) or pisp\n"
+    "                       (default: pisp)\n"
     "  -o, --output FILE    write into FILE, which is replaced only on success\n"
     "      --pretty         indent the JSON text\n"
     "      --repair         remove trailing commas from IN first, naming the lines\n"

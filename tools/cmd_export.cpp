@@ -19,6 +19,7 @@
 #include "files.hpp"
 #include "module_options.hpp"
 #include "report.hpp"
+#include "check_output.hpp"
 #include "tuning_check.hpp"
 
 namespace tessaly {
@@ -192,22 +193,24 @@ int runExport(const Invocation& invocation) {
     Output output(path);
 
     const std::string storedName = "the module's tuning file";
-    const std::string stored =
-        prepareTuningText(storedName, readStoredText(module), args.has("repair"), args.has("force"));
-    const std::string exported = convertLayout(stored, storedName, layoutOfTarget(target));
+    const std::unique_ptr<Document> stored = duringStep("checking " + storedName, [&] {
+        return prepareTuningText(storedName, readStoredText(module), args.has("repair"), args.has("force"));
+    });
+    const Document exported(convertLayout(*stored, storedName, layoutOfTarget(target)));
     // What libcamera will make of the file, and, when the conversion changed
     // it, the default AGC modes that programs setting none now get instead.
-    CheckReport report = checkTuningText(path, exported, target);
-    if (exported != stored) {
-        const std::vector<Finding> changes = defaultModeChanges(stored, exported);
-        report.findings.insert(report.findings.end(), changes.begin(), changes.end());
+    FileReport report{path, duringStep("checking the result", [&] { return check(exported, target); })};
+    if (exported.text() != stored->text()) {
+        const std::vector<Finding> changes = defaultModeChanges(*stored, exported);
+        report.report.findings.insert(report.report.findings.end(), changes.begin(), changes.end());
+        report.report.warnings += changes.size();
     }
-    printCheckReport(report, stderr);
-    if (!report.loads() && !args.has("force")) {
+    printReport(report, stderr);
+    if (!report.report.loads() && !args.has("force")) {
         throw Failure("the exported file would not load on " + target + "; nothing was written",
                       {"--force writes it all the same"});
     }
-    output.commit(exported);
+    output.commit(exported.text());
 
     // Where the file is now, for the lines that point programs at it.
     char written[PATH_MAX];

@@ -6,7 +6,7 @@
 #include "bus_access.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
-#include "json_quote.hpp"
+#include "safe_text.hpp"
 #include "files.hpp"
 #include "json_text.hpp"
 #include "library_output.hpp"
@@ -46,7 +46,7 @@ public:
         : text_("{\"bus\": " + std::to_string(target.bus) + ", \"node\": \"" + busNode(target.bus) +
                 "\", \"emulated\": " + (target.simulated ? "true" : "false") +
                 ", \"present\": " + (present ? "true" : "false")) {}
-    void error(const std::string& reason) { text_ += ", \"error\": " + quoteJson(reason); }
+    void error(const std::string& reason) { text_ += ", \"error\": " + quotedJson(reason); }
     void version(unsigned word) { text_ += ", \"version\": " + std::to_string(word); }
     void info(unsigned index, unsigned word) {
         text_ += (infoCount_++ == 0 ? ", \"info\": [" : ", ");

@@ -252,17 +252,14 @@ Payload preparePayload(const WriteRequest& request) {
     payload.text = readInputFile(request.file);
     payload.kind = "raw text, not checked";
     if (!request.raw) {
-        payload.text = duringStep("checking " + request.shownName, [&] {
-            return prepareTuningText(shownFile, payload.text, request.repair, request.force);
+        duringStep("checking " + request.shownName, [&] {
+            const std::unique_ptr<Document> document =
+                prepareTuningText(shownFile, std::move(payload.text), request.repair, request.force);
+            const TuningLayout layout = layoutOf(*document);
+            payload.kind = layout.isObject ? "JSON, layout " + describeLayout(layout) : "JSON";
+            payload.libcamera = checkBeforeWrite(shownFile, *document, request.force);
+            payload.text = document->text();
         });
-        TuningLayout layout;
-        if (const auto problem =
-                duringStep("checking " + request.shownName, [&] { return inspectJson(payload.text, &layout); })) {
-            throw Failure(describeProblem(shownFile, *problem),
-                          {"nothing was written"});
-        }
-        payload.kind = layout.isObject ? "JSON, layout " + describeLayout(layout) : "JSON";
-        payload.libcamera = checkBeforeWrite(shownFile, payload.text, request.force);
     }
     const int zlibStatus = facadeWithoutModule()->compression(payload.text, payload.blob);
     if (zlibStatus != 0) {

@@ -3,38 +3,35 @@
 
 #include <vector>
 
-#include "libcamera_reader.hpp"
-#include "libcamera_rules.hpp"
+#include "check_output.hpp"
 #include "report.hpp"
-#include "trailing_commas.hpp"
-#include "tuning_check.hpp"
 
 namespace tessaly {
 
 namespace {
 
-void sayFindings(const CheckReport& report) {
+void sayFindings(const std::string& file, const Report& report) {
     for (const Finding& finding : report.findings) {
         if (finding.severity != Severity::Note) {
-            say(formatFinding(report, finding));
+            say(formatFinding(file, finding));
         }
     }
 }
 
 }  // namespace
 
-std::string prepareTuningText(const std::string& shownName, const std::string& raw, bool repair, bool force) {
-    std::string text = raw;
+std::unique_ptr<Document> prepareTuningText(const std::string& shownName, std::string raw, bool repair, bool force) {
     if (repair) {
         RepairedText repaired = removeTrailingCommas(raw);
         if (!repaired.lines.empty()) {
             say(shownName + ": --repair " + describeRepair(repaired));
         }
-        text = std::move(repaired.text);
+        raw = std::move(repaired.text);
     }
-    const LibcameraJson json = readLibcameraJson(text);
+    auto document = std::make_unique<Document>(std::move(raw));
+    const JsonScan& json = document->json();
     if (!json.trailingCommas.empty()) {
-        std::vector<unsigned long> lines;
+        std::vector<std::uint32_t> lines;
         for (const TrailingComma& comma : json.trailingCommas) {
             lines.push_back(comma.line);
         }
@@ -43,45 +40,49 @@ std::string prepareTuningText(const std::string& shownName, const std::string& r
                       {"--repair removes the trailing commas (" + linesPhrase(lines) +
                        ") and leaves the rest of the text as it is"});
     }
-    if (!json.duplicates.empty()) {
-        CheckReport report{shownName, "", {}};
-        for (const DuplicateKey& duplicate : json.duplicates) {
-            report.findings.push_back(makeFinding(RuleId::DuplicateKey, duplicate.line, duplicate.path,
-                                                  {duplicate.key, std::to_string(duplicate.firstLine)}));
-        }
-        if (!force) {
-            std::vector<std::string> lines;
-            for (const Finding& finding : report.findings) {
-                lines.push_back(formatFinding(report, finding));
-            }
-            lines.emplace_back("nothing was done; --force goes on with the text as it is");
-            throw Failure(shownName + " has repeated keys, which libcamera cannot use", lines);
-        }
-        sayFindings(report);
+    if (json.fault) {
+        throw Failure(shownName + ":" + std::to_string(json.fault->line) + ": not JSON: " + json.fault->problem,
+                      {"the tool's library reads JSON only; correct the text here ('tessaly check' says whether "
+                       "libcamera reads it)"});
     }
-    return text;
+    std::vector<std::string> repeated;
+    for (const Finding& finding : repeatedKeyFindings(*document)) {
+        repeated.push_back(formatFinding(shownName, finding));
+    }
+    if (!repeated.empty()) {
+        if (!force) {
+            repeated.emplace_back("nothing was done; --force goes on with the text as it is");
+            throw Failure(shownName + " has repeated keys, which libcamera cannot use", repeated);
+        }
+        for (std::size_t i = 0; i < repeated.size(); ++i) {
+            say(repeated[i]);
+        }
+    }
+    return document;
 }
 
-void reportConversionChecks(const std::string& original, const std::string& converted, const std::string& layout,
+void reportConversionChecks(const Document& original, const Document& converted, const std::string& layout,
                             const std::string& outputPath) {
-    const std::string target = layout == "pisp" ? "pisp" : kDefaultTarget;
+    const std::string target = targetOfPipeline(layout).value_or(kDefaultTarget);
     const bool toStdout = outputPath.empty() || outputPath == "-";
-    CheckReport report = checkTuningText(toStdout ? "<stdout>" : outputPath, converted, target);
+    const std::string file = toStdout ? "<stdout>" : outputPath;
+    Report report = check(converted, target);
     const std::vector<Finding> changes = defaultModeChanges(original, converted);
     report.findings.insert(report.findings.end(), changes.begin(), changes.end());
-    sayFindings(report);
+    report.warnings += changes.size();
+    sayFindings(file, report);
     if (!report.loads()) {
-        say("warning: " + formatSummary(report) + "; it is written as the library converted it");
+        say("warning: " + formatSummary(file, report) + "; it is written as the library converted it");
     }
 }
 
-std::string checkBeforeWrite(const std::string& shownName, const std::string& text, bool force) {
-    const CheckReport report = checkTuningText(shownName, text, "");
-    sayFindings(report);
+std::string checkBeforeWrite(const std::string& shownName, const Document& document, bool force) {
+    const Report report = check(document);
+    sayFindings(shownName, report);
     if (!report.loads() && !force) {
-        throw Failure(formatSummary(report), {"nothing was written; --force stores it all the same"});
+        throw Failure(formatSummary(shownName, report), {"nothing was written; --force stores it all the same"});
     }
-    return formatSummary(report);
+    return formatSummary(shownName, report);
 }
 
 }  // namespace tessaly

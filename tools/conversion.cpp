@@ -5,26 +5,19 @@
 
 #include <boost/property_tree/json_parser/error.hpp>
 
-#include "board.hpp"
-#include "conversion_fault.hpp"
+#include "check_output.hpp"
 #include "facade_without_module.hpp"
-#include "json_text.hpp"
-#include "libcamera_rules.hpp"
 #include "ovelin_tessaly.hpp"
 #include "report.hpp"
 
 namespace tessaly {
-
-std::string layoutOfTarget(const std::string& target) {
-    return target == kTargetVc4 ? "vc4" : target;
-}
 
 namespace {
 
 // A text that does not convert for the reason in `finding`, shown as `check`
 // shows it.
 [[noreturn]] void refuseFor(const std::string& name, const std::string& wanted, const Finding& finding) {
-    throw Failure("cannot convert " + name + " to " + wanted + ":", {formatFinding(CheckReport{name, "", {}}, finding)});
+    throw Failure("cannot convert " + name + " to " + wanted + ":", {formatFinding(name, finding)});
 }
 
 // Refuses a version-2 text whose target says no layout that converts: one
@@ -41,44 +34,42 @@ void checkTarget(const TuningLayout& layout, const std::string& name, const std:
                                        : "add \"target\": \"" + std::string(kDefaultTarget) +
                                              "\" at its top level, then convert it again"});
     }
-    refuseFor(name, wanted, makeFinding(RuleId::UnknownTarget, 0, "target", {layout.target}));
+    Finding unknown;
+    unknown.severity = Severity::Error;
+    unknown.path = Path().member("target");
+    unknown.what = "unknown target \"" + layout.target + "\"";
+    unknown.remedy = "libcamera aborts the camera process; use \"bcm2835\" or \"pisp\", in lower case";
+    refuseFor(name, wanted, unknown);
 }
 
 }  // namespace
 
-std::string convertLayout(const std::string& text, const std::string& name, const std::string& wanted) {
-    // The nesting is checked first, so that a problem found later is one
-    // of the JSON syntax.
-    if (const auto problem = nestingProblem(text)) {
-        throw Failure(describeProblem(name, *problem));
-    }
-    const auto refuse = [&](const JsonProblem& problem) {
-        throw Failure(describeProblem(name, problem), {rule(RuleId::NotJson).remedy});
-    };
-    // The text is parsed once: by the library when it converts, by the tool
-    // when it does not.
-    const auto check = [&] {
-        if (const auto problem = duringStep("checking " + name, [&] { return inspectJson(text); })) {
-            refuse(*problem);
-        }
-    };
-    const TuningLayout layout = scanLayout(text);
+std::string convertLayout(const Document& document, const std::string& name, const std::string& wanted) {
+    const std::string& text = document.text();
+    const TuningLayout layout = layoutOf(document);
     if (!layout.isObject) {
-        check();
         throw Failure(name + " is no tuning file: its top level is not a JSON object");
+    }
+    if (!layout.versionIsNumber) {
+        throw Failure("cannot convert " + name + ": its \"version\" is not a number",
+                      {"libcamera reads such a file as the legacy layout and tunes nothing; write \"version\": 2.0 "
+                       "for a vc4 file, or remove \"version\" from a legacy one"});
     }
     const std::string current = describeLayout(layout);
     if (current == wanted) {
-        check();
         say(name + " has the " + wanted + " layout already; it is written unchanged");
         return text;
     }
     checkTarget(layout, name, wanted);
     if (wanted == "vc4" && layout.hasVersion) {
-        check();
         throw Failure(name + " has the " + current + " layout, which does not convert to vc4",
                       {"the library converts towards pisp only; convert the vc4 or legacy file that it was made "
                        "from instead"});
+    }
+    if (wanted == "pisp") {
+        if (const std::optional<Finding> fault = alscSizeFault(document)) {
+            refuseFor(name, wanted, *fault);
+        }
     }
     // A copy, so that a conversion that throws leaves nothing half done.
     std::string converted = text;
@@ -101,10 +92,10 @@ std::string convertLayout(const std::string& text, const std::string& name, cons
         if (e.line() == 0) {
             throw cannot("the library could not write the converted text (" + e.message() + ")");
         }
-        refuse(notJson(e.line(), e.message()));
+        throw Failure(name + ":" + std::to_string(e.line()) + ": not JSON: " + e.message());
     } catch (const boost::property_tree::ptree_error& e) {
         const std::optional<Finding> fault =
-            duringStep("checking " + name, [&] { return conversionFault(text, e); });
+            duringStep("checking " + name, [&] { return conversionFault(document, e); });
         if (!fault) {
             throw cannot(std::string("the library refused it (") + e.what() + ")");
         }

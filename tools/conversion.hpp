@@ -6,16 +6,16 @@
 
 #include <string>
 
+#include "tuning_check.hpp"
+
 namespace tessaly {
 
-// The layout of a pipeline's files: "vc4" for "bcm2835", "pisp" for "pisp".
-std::string layoutOfTarget(const std::string& target);
-
-// `text` in the `wanted` layout ("vc4" or "pisp"). A text that has that
-// layout already is said so and returned unchanged. Throws Failure, naming
-// the text by `name`, for a text that is no JSON object, a layout that does
-// not convert to the one wanted, or a conversion that fails.
-std::string convertLayout(const std::string& text, const std::string& name, const std::string& wanted);
+// The text of `document` in the `wanted` layout ("vc4" or "pisp"). A text
+// that has that layout already is said so and returned unchanged. Throws
+// Failure, naming the text by `name`, for a text that is no JSON object, a
+// layout that does not convert to the one wanted, or a conversion that fails.
+// The document is one that prepareTuningText accepted: strict JSON.
+std::string convertLayout(const Document& document, const std::string& name, const std::string& wanted);
 
 }  // namespace tessaly
 

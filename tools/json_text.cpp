@@ -10,8 +10,6 @@
 #include <boost/property_tree/json_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
-#include "libcamera_reader.hpp"
-#include "libcamera_rules.hpp"
 #include "tuning/nesting_guard.hpp"
 
 namespace tessaly {
@@ -53,69 +51,6 @@ std::size_t skipScalar(const std::string& text, std::size_t i) {
     return i;
 }
 
-// Index just past the value that starts at i: a string, an array or object
-// with all that it holds, or a number or word.
-std::size_t skipValue(const std::string& text, std::size_t i) {
-    if (i >= text.size()) {
-        return i;
-    }
-    if (text[i] == '"') {
-        return skipString(text, i);
-    }
-    if (text[i] != '{' && text[i] != '[') {
-        return skipScalar(text, i);
-    }
-    std::size_t depth = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '"') {
-            i = skipString(text, i);
-            continue;
-        }
-        if (c == '{' || c == '[') {
-            ++depth;
-        } else if ((c == '}' || c == ']') && --depth == 0) {
-            return i + 1;
-        }
-        ++i;
-    }
-    return i;
-}
-
-// The data that the reader keeps of a value: a string without its quotation
-// marks, its escapes of ASCII characters resolved (others stay as written,
-// which no ASCII name can match); a number or word as written; nothing for
-// an array or object.
-std::string scalarData(const std::string& value) {
-    if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
-        const bool scalar = !value.empty() && value.front() != '"' && value.front() != '[' && value.front() != '{';
-        return scalar ? value : std::string();
-    }
-    std::string data;
-    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-        if (value[i] != '\\' || i + 2 >= value.size()) {
-            data += value[i];
-            continue;
-        }
-        const char escaped = value[++i];
-        static const std::string kFrom = "\"\\/bfnrt";
-        static const std::string kTo = "\"\\/\b\f\n\r\t";
-        const std::size_t at = kFrom.find(escaped);
-        if (at != std::string::npos) {
-            data += kTo[at];
-        } else if (escaped == 'u' && i + 4 < value.size() &&
-                   value.compare(i + 1, 2, "00") == 0 && std::isxdigit(static_cast<unsigned char>(value[i + 3])) &&
-                   std::isxdigit(static_cast<unsigned char>(value[i + 4])) && value[i + 3] < '8') {
-            data += static_cast<char>(std::stoi(value.substr(i + 3, 2), nullptr, 16));
-            i += 4;
-        } else {
-            data += '\\';
-            data += escaped;
-        }
-    }
-    return data;
-}
-
 // The plain values of the array whose bracket is at i, when it holds no
 // object or array; `end` is set past its closing bracket.
 bool plainArray(const std::string& text, std::size_t i, std::vector<std::string>& values,
@@ -154,12 +89,12 @@ JsonProblem notJson(unsigned long line, const std::string& readerMessage) {
 
 std::optional<JsonProblem> nestingProblem(const std::string& text) {
     if (const unsigned long line = Ovelin::tuning::lineBeyondNestingLimit(text)) {
-        return JsonProblem{line, nestedTooDeep()};
+        return JsonProblem{line, "nested " + Ovelin::tuning::beyondNestingLimit()};
     }
     return std::nullopt;
 }
 
-std::optional<JsonProblem> inspectJson(const std::string& text, TuningLayout* layout) {
+std::optional<JsonProblem> inspectJson(const std::string& text) {
     if (auto problem = nestingProblem(text)) {
         return problem;
     }
@@ -170,59 +105,7 @@ std::optional<JsonProblem> inspectJson(const std::string& text, TuningLayout* la
     } catch (const boost::property_tree::json_parser_error& e) {
         return notJson(e.line(), e.message());
     }
-    if (layout != nullptr) {
-        *layout = scanLayout(text);
-    }
     return std::nullopt;
-}
-
-TuningLayout scanLayout(const std::string& text) {
-    TuningLayout layout;
-    std::size_t i = skipBlanks(text, Ovelin::tuning::jsonTextStart(text));
-    if (i >= text.size() || text[i] != '{') {
-        return layout;
-    }
-    layout.isObject = true;
-    i = skipBlanks(text, i + 1);
-    while (i < text.size() && text[i] == '"') {
-        const std::size_t keyEnd = skipString(text, i);
-        const std::string key = scalarData(text.substr(i, keyEnd - i));
-        i = skipBlanks(text, keyEnd);
-        if (i >= text.size() || text[i] != ':') {
-            break;
-        }
-        i = skipBlanks(text, i + 1);
-        const std::size_t valueEnd = skipValue(text, i);
-        if (key == "version") {
-            layout.hasVersion = true;
-        } else if (key == "target" && !layout.hasTarget) {
-            // The reader's tree keeps no data for an array or object.
-            layout.hasTarget = true;
-            layout.target = scalarData(text.substr(i, valueEnd - i));
-        }
-        i = skipBlanks(text, valueEnd);
-        if (i >= text.size() || text[i] != ',') {
-            break;
-        }
-        i = skipBlanks(text, i + 1);
-    }
-    return layout;
-}
-
-std::string describeLayout(const TuningLayout& layout) {
-    if (!layout.hasVersion) {
-        return "legacy";
-    }
-    if (!layout.hasTarget) {
-        return "vc4 without a target";
-    }
-    if (layout.target == kTargetVc4) {
-        return "vc4";
-    }
-    if (layout.target == kTargetPisp) {
-        return "pisp";
-    }
-    return "version 2 for the unknown target \"" + layout.target + "\"";
 }
 
 std::string indentJson(const std::string& text) {

@@ -9,14 +9,6 @@
 
 namespace tessaly {
 
-// The layout of a tuning file, as far as the tool needs to know it.
-struct TuningLayout {
-    bool isObject = false;   // the top level is a JSON object
-    bool hasVersion = false; // it has a top-level "version": the version-2 layout
-    bool hasTarget = false;  // it has a top-level "target"
-    std::string target;      // the data of the first one ("" for an array or object)
-};
-
 // What is wrong with a text, and where.
 struct JsonProblem {
     unsigned long line = 0;  // counted from 1
@@ -34,17 +26,8 @@ JsonProblem notJson(unsigned long line, const std::string& readerMessage);
 std::optional<JsonProblem> nestingProblem(const std::string& text);
 
 // Checks the text as the library reads it: the nesting guard, then the JSON
-// reader. Returns the problem found, or nothing and fills `layout`.
-std::optional<JsonProblem> inspectJson(const std::string& text, TuningLayout* layout = nullptr);
-
-// The layout from a light scan of the top-level members, without a check of
-// the rest of the text; for a text that the library is about to parse.
-TuningLayout scanLayout(const std::string& text);
-
-// "legacy", "vc4", "pisp", "vc4 without a target" (libcamera takes a
-// version-2 file without one for bcm2835) or
-// "version 2 for the unknown target "X"".
-std::string describeLayout(const TuningLayout& layout);
+// reader. Returns the problem found, or nothing.
+std::optional<JsonProblem> inspectJson(const std::string& text);
 
 // The same JSON text indented by four blanks per level, one member per line;
 // arrays of plain values are filled onto lines of about 100 columns. Every

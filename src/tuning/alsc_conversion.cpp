@@ -7,17 +7,18 @@
 #include <boost/property_tree/exceptions.hpp>
 
 #include "ovelin_tessaly.hpp"
+#include "tuning/grid_sizes.hpp"
 
 namespace Ovelin {
 namespace tuning {
 
 namespace {
 
-constexpr int kVc4Width = 16;
-constexpr int kVc4Height = 12;
-constexpr std::size_t kVc4Values = std::size_t{kVc4Width} * kVc4Height;
-constexpr int kPispWidth = 32;
-constexpr int kPispHeight = 32;
+constexpr int kVc4Width = kVc4Grid.alscWidth;
+constexpr int kVc4Height = kVc4Grid.alscHeight;
+constexpr std::size_t kVc4Values = kVc4Grid.alscValues();
+constexpr int kPispWidth = kPispGrid.alscWidth;
+constexpr int kPispHeight = kPispGrid.alscHeight;
 
 bool isCalibrations(const std::string& key) {
     return key == "calibrations_Cr" || key == "calibrations_Cb";

@@ -1,0 +1,811 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// What each of libcamera's Raspberry Pi algorithms requires of its block, as
+// one table per algorithm. A row reads one member the way the algorithm does
+// and says what libcamera does when the read fails: a member with a default
+// is ignored (a warning), a required one refuses the file, an unchecked one
+// aborts the camera program. Rules that tie members together are named
+// functions listed in the same table.
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "rules.hpp"
+#include "safe_text.hpp"
+#include "value_readers.hpp"
+
+namespace tessaly {
+
+namespace {
+
+enum class Style : std::uint8_t {
+    Default,             // missing or unreadable: the default is used
+    Required,            // missing or unreadable: refused
+    IfPresent,           // missing: fine; present and unreadable: refused
+    Unchecked,           // missing or unreadable: aborts
+    IfPresentUnchecked,  // missing: fine; present and unreadable: aborts
+};
+
+// A check of a value that did read.
+enum class Limit : std::uint8_t {
+    None,
+    AboveZero,        // > 0 (NaN passes, as libcamera's check is "<= 0 refuses")
+    AboveOne,         // > 1
+    AtLeastZero,      // >= 0
+    Slope,            // 0 <= x < 1
+    DpcStrength,      // 0, 1 or 2
+    DiffPower,        // below 16, or libcamera aborts
+    MeteringWeights,  // the target's AGC zones
+    AlscTable,        // the target's lens-shading grid
+    CacLut,           // the target's CAC grid
+    EvenCount,        // pairs of values, or libcamera aborts
+};
+
+struct Scope;
+using RuleCheck = void (*)(const Scope&);
+
+struct Rule {
+    enum class Op : std::uint8_t { Value, Each, Check };
+    Op op;
+    const char* key;
+    Reader reader;
+    Style style;
+    Limit limit;
+    const char* hint;                // what to write instead
+    const char* says;                // libcamera's own message, where it has one
+    const std::vector<Rule>* each;   // Op::Each: the rules of every entry of the member
+    RuleCheck check;                 // Op::Check
+};
+
+using Table = std::vector<Rule>;
+
+Rule value(const char* key, Reader reader, Style style, const char* hint, Limit limit = Limit::None,
+           const char* says = nullptr) {
+    return Rule{Rule::Op::Value, key, reader, style, limit, hint, says, nullptr, nullptr};
+}
+Rule each(const char* key, const Table& table) {
+    return Rule{Rule::Op::Each, key, Reader::Text, Style::Default, Limit::None, "", nullptr, &table, nullptr};
+}
+Rule named(RuleCheck check) {
+    return Rule{Rule::Op::Check, "", Reader::Text, Style::Default, Limit::None, "", nullptr, nullptr, check};
+}
+// Members with a default: a value that does not read is ignored.
+Rule number(const char* key) {
+    return value(key, Reader::Number, Style::Default, "write a number");
+}
+Rule integer(const char* key, Reader reader) {
+    return value(key, reader, Style::Default, "write digits only, such as 4000");
+}
+
+struct Scope {
+    const Node& holder;   // the block, or the mode, channel or entry the rules are about
+    Path path;
+    Findings& out;
+
+    Path pathOf(const char* key, const Node& at) const {
+        Path member = path.member(key);
+        const Node& node = holder[key];
+        const std::vector<Node>& entries = entriesOf(node);
+        if (!entries.empty() && &at >= entries.data() && &at < entries.data() + entries.size()) {
+            return member.element(static_cast<std::size_t>(&at - entries.data()));
+        }
+        return member;
+    }
+    void fault(Reaction reaction, const char* key, const Node& at, std::string what, const std::string& hint,
+               const char* says = nullptr) const {
+        out.add(reaction, at, holder, *key != '\0' ? pathOf(key, at) : path, std::move(what), hint, says);
+    }
+};
+
+const char* sizeHint(Limit limit) {
+    switch (limit) {
+    case Limit::MeteringWeights:
+        return "weights";
+    default:
+        return "values";
+    }
+}
+
+std::size_t wantedCount(Limit limit, const TargetSizes& sizes) {
+    switch (limit) {
+    case Limit::MeteringWeights:
+        return sizes.grid.meteringWeights;
+    case Limit::AlscTable:
+        return sizes.grid.alscValues();
+    case Limit::CacLut:
+        return sizes.grid.cacLut;
+    default:
+        return 0;
+    }
+}
+
+// The fault of a limit on a value that did read, or "".
+std::string limitFault(Limit limit, const Reading& reading, const Node& node, const Findings& out) {
+    const double v = reading.number;
+    const std::string shown = shownValue(node);
+    switch (limit) {
+    case Limit::None:
+        return "";
+    case Limit::AboveZero:
+        return v <= 0 ? shown + " is not above 0" : "";
+    case Limit::AboveOne:
+        return v <= 1 ? shown + " is not above 1.0" : "";
+    case Limit::AtLeastZero:
+        return v < 0 ? shown + " is below 0" : "";
+    case Limit::Slope:
+        return v < 0 || v >= 1 ? shown + " is not from 0 up to 1 (1 excluded)" : "";
+    case Limit::DpcStrength:
+        return v != 0 && v != 1 && v != 2 ? shown + " is not 0, 1 or 2" : "";
+    case Limit::DiffPower:
+        return v >= 16 ? shown + " is above 15" : "";
+    case Limit::EvenCount:
+        return reading.count % 2 != 0 ? "an odd number of values (" + std::to_string(reading.count) + ")" : "";
+    case Limit::MeteringWeights:
+    case Limit::AlscTable:
+    case Limit::CacLut: {
+        if (out.sizes() == nullptr) {
+            return "";
+        }
+        const std::size_t wanted = wantedCount(limit, *out.sizes());
+        return reading.count != wanted ? std::to_string(reading.count) + " " + sizeHint(limit) + ", where " +
+                                             out.target() + " needs " + std::to_string(wanted)
+                                       : "";
+    }
+    }
+    return "";
+}
+
+Reaction failureOf(Style style) {
+    switch (style) {
+    case Style::Default:
+        return Reaction::Default;
+    case Style::Required:
+    case Style::IfPresent:
+        return Reaction::Refuse;
+    case Style::Unchecked:
+    case Style::IfPresentUnchecked:
+        return Reaction::Abort;
+    }
+    return Reaction::Refuse;
+}
+
+bool isCount(Limit limit) {
+    return limit == Limit::MeteringWeights || limit == Limit::AlscTable || limit == Limit::CacLut;
+}
+
+void applyValue(const Rule& rule, const Scope& scope) {
+    const Node& node = scope.holder[rule.key];
+    const bool optional = rule.style == Style::Default || rule.style == Style::IfPresent ||
+                          rule.style == Style::IfPresentUnchecked;
+    if (!node.exists() && optional) {
+        return;
+    }
+    const Reading reading = readAs(rule.reader, node);
+    // libcamera counts a table before it reads its entries.
+    if (isCount(rule.limit)) {
+        Reading counted = reading;
+        counted.count = entriesOf(node).size();
+        const std::string fault = limitFault(rule.limit, counted, node, scope.out);
+        if (!fault.empty()) {
+            const std::string hint = "give " + std::to_string(wantedCount(rule.limit, *scope.out.sizes())) + " " +
+                                     sizeHint(rule.limit);
+            scope.fault(Reaction::Refuse, rule.key, node, fault, hint, rule.says);
+            return;
+        }
+    }
+    if (!reading.ok) {
+        if (rule.style == Style::Default && !node.exists()) {
+            return;
+        }
+        const Reaction reaction = failureOf(rule.style);
+        const std::string hint = reaction == Reaction::Default && rule.reader != Reader::Number
+                                     ? std::string(rule.hint)
+                                     : std::string(rule.hint);
+        scope.fault(reaction, rule.key, *reading.at, reading.why, hint, isCount(rule.limit) ? nullptr : rule.says);
+        return;
+    }
+    if (!isCount(rule.limit)) {
+        const std::string fault = limitFault(rule.limit, reading, node, scope.out);
+        if (!fault.empty()) {
+            const Reaction reaction = rule.limit == Limit::DiffPower || rule.limit == Limit::EvenCount
+                                          ? Reaction::Abort
+                                          : Reaction::Refuse;
+            scope.fault(reaction, rule.key, node, fault, rule.hint, rule.says);
+            return;
+        }
+    }
+    if (rule.reader == Reader::Number && !std::isfinite(reading.number)) {
+        scope.fault(Reaction::Loads, rule.key, node, shownValue(node) + " is taken as a number",
+                    "the camera is tuned with it as it is; write a finite number");
+    }
+}
+
+void applyTable(const Table& table, const Scope& scope);
+
+void applyEach(const Rule& rule, const Scope& scope) {
+    const Node& list = scope.holder[rule.key];
+    const std::vector<Node>& entries = entriesOf(list);
+    const Path path = scope.path.member(rule.key);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Node& entry = entries[i];
+        applyTable(*rule.each, Scope{entry, list.isObject() ? path.member(entry.key) : path.element(i), scope.out});
+    }
+}
+
+void applyTable(const Table& table, const Scope& scope) {
+    for (const Rule& rule : table) {
+        switch (rule.op) {
+        case Rule::Op::Value:
+            applyValue(rule, scope);
+            break;
+        case Rule::Op::Each:
+            applyEach(rule, scope);
+            break;
+        case Rule::Op::Check:
+            rule.check(scope);
+            break;
+        }
+    }
+}
+
+// ----- Rules that tie members together -----------------------------------
+
+// A list that must have an entry when it is present (or always).
+void atLeastOne(const Scope& scope, const char* key, bool required, const char* what, const char* says,
+                const char* hint) {
+    const Node& node = scope.holder[key];
+    if ((node.exists() || required) && entriesOf(node).empty()) {
+        scope.fault(Reaction::Refuse, key, node, node.exists() ? shownValue(node) + " holds " + what : std::string("it is missing"),
+                    hint, says);
+    }
+}
+
+bool isBound(const Node& node) {
+    if (!node.isScalar()) {
+        return false;
+    }
+    std::string upper(node.text);
+    for (char& c : upper) {
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    }
+    return upper == "UPPER" || upper == "LOWER";
+}
+
+void constraintBound(const Scope& scope) {
+    const Node& bound = scope.holder["bound"];
+    if (!isBound(bound)) {
+        scope.fault(Reaction::Refuse, "bound", bound, bound.exists() ? shownValue(bound) + " is not UPPER or LOWER" : "it is missing",
+                    "write \"UPPER\" or \"LOWER\"", "AGC constraint type should be UPPER or LOWER");
+    }
+}
+
+void channelBound(const Scope& scope) {
+    const Node& bound = scope.holder["bound"];
+    if (!isBound(bound)) {
+        scope.fault(Reaction::Refuse, "bound", bound, bound.exists() ? shownValue(bound) + " is not UPPER or LOWER" : "it is missing",
+                    "write \"UPPER\" or \"LOWER\"", "AGC channel constraint type should be UPPER or LOWER");
+    }
+}
+
+void exposureProfile(const Scope& scope) {
+    const Reading shutter = readAs(Reader::RealNumberList, scope.holder["shutter"]);
+    const Reading gain = readAs(Reader::RealNumberList, scope.holder["gain"]);
+    if (!shutter.ok || !gain.ok) {
+        return;  // the rows of the two lists say why
+    }
+    if (shutter.count < 2 || gain.count < 2) {
+        scope.fault(Reaction::Refuse, shutter.count < 2 ? "shutter" : "gain",
+                    scope.holder[shutter.count < 2 ? "shutter" : "gain"],
+                    std::to_string(std::min(shutter.count, gain.count)) + " entries, where an exposure profile needs 2 or more",
+                    "give at least two shutter times and two gains",
+                    "AgcExposureMode: must have at least two entries in exposure profile");
+    } else if (shutter.count != gain.count) {
+        scope.fault(Reaction::Refuse, "gain", scope.holder["gain"],
+                    std::to_string(gain.count) + " gains for " + std::to_string(shutter.count) + " shutter times",
+                    "give as many gains as shutter times",
+                    "AgcExposureMode: expect same number of exposure and gain entries in exposure profile");
+    }
+}
+
+void agcChannelsPresent(const Scope& scope) {
+    const Node& channels = scope.holder["channels"];
+    if (channels.exists() && entriesOf(channels).empty()) {
+        scope.fault(Reaction::Refuse, "channels", channels, shownValue(channels) + " holds no channel",
+                    "give a list of channel objects, or leave \"channels\" out", "No AGC channels provided");
+    }
+}
+
+// An increasing "ct" over the entries of a list; `first` is the lowest
+// value that the first may have (exclusive), or NaN for any.
+void increasingCt(const Scope& scope, const char* key, double first, const char* says) {
+    const Node& list = scope.holder[key];
+    const std::vector<Node>& entries = entriesOf(list);
+    double last = first;
+    bool any = !std::isnan(first);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Reading ct = readAs(Reader::Number, entries[i]["ct"]);
+        if (!ct.ok) {
+            return;  // the entry's row says why
+        }
+        if (any && ct.number <= last) {
+            const Path at = (list.isObject() ? scope.path.member(key).member(entries[i].key)
+                                             : scope.path.member(key).element(i))
+                                .member("ct");
+            scope.out.add(Reaction::Refuse, entries[i]["ct"], entries[i], at,
+                          "ct " + shownValue(entries[i]["ct"]) + (i == 0 ? " is not above 0" : " does not increase on the entry before it"),
+                          "order the entries by increasing colour temperature", says);
+            return;
+        }
+        any = true;
+        last = ct.number;
+    }
+}
+
+void ccmOrder(const Scope& scope) {
+    increasingCt(scope, "ccms", std::nan(""), "CCM not in increasing colour temperature order");
+}
+void ccmsPresent(const Scope& scope) {
+    atLeastOne(scope, "ccms", true, "no matrix", "No CCMs specified", "give a list of entries with \"ct\" and \"ccm\"");
+}
+void alscCrOrder(const Scope& scope) {
+    increasingCt(scope, "calibrations_Cr", 0, "Entries in calibrations_Cr must be in increasing ct order");
+}
+void alscCbOrder(const Scope& scope) {
+    increasingCt(scope, "calibrations_Cb", 0, "Entries in calibrations_Cb must be in increasing ct order");
+}
+
+void awbCtCurve(const Scope& scope) {
+    const Node& curve = scope.holder["ct_curve"];
+    if (!curve.exists()) {
+        return;
+    }
+    const std::vector<Node>& entries = entriesOf(curve);
+    if (entries.size() % 3 != 0) {
+        scope.fault(Reaction::Refuse, "ct_curve", curve,
+                    std::to_string(entries.size()) + " values, not a multiple of 3 (ct, r, b)",
+                    "give triples of ct, r and b", "AwbConfig: incomplete CT curve entry");
+        return;
+    }
+    if (entries.size() < 6) {
+        scope.fault(Reaction::Refuse, "ct_curve", curve, std::to_string(entries.size()) + " values, where it needs 6 or more",
+                    "give at least two triples of ct, r and b", "AwbConfig: insufficient points in CT curve");
+        return;
+    }
+    const Reading numbers = readAs(Reader::NumberList, curve);
+    if (!numbers.ok) {
+        scope.fault(Reaction::Refuse, "ct_curve", *numbers.at, numbers.why, "write numbers only, in triples");
+        return;
+    }
+    double kept = 0;
+    for (std::size_t i = 0; i < entries.size(); i += 3) {
+        const double ct = readAs(Reader::Number, entries[i]).number;
+        if (i == 0) {
+            kept = ct;
+        } else if (ct == kept) {
+            scope.fault(Reaction::Abort, "ct_curve", entries[i], "ct " + shownValue(entries[i]) + " repeats the one before it",
+                        "give each colour temperature once, in increasing order");
+            return;
+        } else if (ct > kept + 1e-6) {
+            kept = ct;
+        } else {
+            scope.fault(Reaction::Loads, "ct_curve", entries[i],
+                        "ct " + shownValue(entries[i]) + " does not increase on the one before it",
+                        "libcamera drops it with its r and b; order the triples by increasing ct");
+        }
+    }
+}
+
+void awbModesPresent(const Scope& scope) {
+    atLeastOne(scope, "modes", false, "no mode", "AwbConfig: no AWB modes configured", "give at least one mode with \"lo\" and \"hi\"");
+}
+void awbPriorsPresent(const Scope& scope) {
+    atLeastOne(scope, "priors", false, "no prior", "AwbConfig: no AWB priors configured", "give at least one prior with \"lux\" and \"prior\"");
+}
+void awbPriorOrder(const Scope& scope) {
+    const Node& list = scope.holder["priors"];
+    const std::vector<Node>& entries = entriesOf(list);
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        const Reading before = readAs(Reader::Number, entries[i - 1]["lux"]);
+        const Reading lux = readAs(Reader::Number, entries[i]["lux"]);
+        if (!before.ok || !lux.ok) {
+            return;
+        }
+        if (lux.number <= before.number) {
+            const Path at = (list.isObject() ? scope.path.member("priors").member(entries[i].key)
+                                             : scope.path.member("priors").element(i))
+                                .member("lux");
+            scope.out.add(Reaction::Refuse, entries[i]["lux"], entries[i], at,
+                          "lux " + shownValue(entries[i]["lux"]) + " does not increase on the prior before it",
+                          "order the priors by increasing lux", "AwbConfig: Prior must be ordered in increasing lux value");
+            return;
+        }
+    }
+}
+
+void alscLuminance(const Scope& scope);
+
+void cacLuts(const Scope& scope);
+
+// Every member of "rpi.hdr" is a mode.
+void hdrModes(const Scope& scope);
+
+// ----- The tables ----------------------------------------------------------
+
+const Table kMeteringMode = {
+    value("weights", Reader::NumberList, Style::Required, "", Limit::MeteringWeights,
+          "AgcMeteringMode: Incorrect number of weights"),
+};
+
+const Table kExposureMode = {
+    value("shutter", Reader::RealNumberList, Style::Required, "give a list of shutter times in microseconds"),
+    value("gain", Reader::RealNumberList, Style::Required, "give a list of gains"),
+    named(exposureProfile),
+};
+
+const Table kConstraint = {
+    named(constraintBound),
+    value("q_lo", Reader::Number, Style::Required, "give a number from 0 to 1"),
+    value("q_hi", Reader::Number, Style::Required, "give a number from 0 to 1"),
+    value("y_target", Reader::Curve, Style::Required, "give a curve such as [ 0, 0.5, 1000, 0.5 ]"),
+};
+
+const Table kConstraintMode = {
+    // The constraints are the entries of the mode itself.
+};
+
+const Table kChannelConstraint = {
+    value("channel", Reader::Uint32, Style::Required, "give the channel's number", Limit::None,
+          "AGC channel constraint must have a channel"),
+    named(channelBound),
+    value("factor", Reader::Number, Style::Required, "give a number", Limit::None,
+          "AGC channel constraint must have a factor"),
+};
+
+void constraintModes(const Scope& scope) {
+    const Node& modes = scope.holder["constraint_modes"];
+    const Path path = scope.path.member("constraint_modes");
+    for (const Node& mode : entriesOf(modes)) {
+        const Path modePath = modes.isObject() ? path.member(mode.key) : path.element(static_cast<std::size_t>(&mode - entriesOf(modes).data()));
+        const std::vector<Node>& constraints = entriesOf(mode);
+        for (std::size_t i = 0; i < constraints.size(); ++i) {
+            const Node& c = constraints[i];
+            applyTable(kConstraint, Scope{c, mode.isObject() ? modePath.member(c.key) : modePath.element(i), scope.out});
+        }
+    }
+}
+
+const Table kAgcChannel = {
+    each("metering_modes", kMeteringMode),
+    each("exposure_modes", kExposureMode),
+    named(constraintModes),
+    each("channel_constraints", kChannelConstraint),
+    value("y_target", Reader::Curve, Style::Required, "give a curve such as [ 0, 0.16, 1000, 0.165 ]"),
+    integer("startup_frames", Reader::Uint16),
+    integer("convergence_frames", Reader::Uint32),
+    integer("desaturate", Reader::Int32),
+    number("speed"),
+    number("fast_reduce_threshold"),
+    number("base_ev"),
+    number("default_exposure_time"),
+    number("default_analogue_gain"),
+    number("stable_region"),
+    number("max_digital_gain"),
+};
+
+void agcChannels(const Scope& scope) {
+    if (!scope.holder.has("channels")) {
+        applyTable(kAgcChannel, scope);
+        return;
+    }
+    agcChannelsPresent(scope);
+    const Node& channels = scope.holder["channels"];
+    const Path path = scope.path.member("channels");
+    const std::vector<Node>& entries = entriesOf(channels);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        applyTable(kAgcChannel, Scope{entries[i], channels.isObject() ? path.member(entries[i].key) : path.element(i), scope.out});
+    }
+}
+
+const Table kAgc = {named(agcChannels)};
+
+const Table kAwbMode = {
+    value("lo", Reader::Number, Style::Required, "give the lowest colour temperature of the mode"),
+    value("hi", Reader::Number, Style::Required, "give the highest colour temperature of the mode"),
+};
+
+const Table kAwbPrior = {
+    value("lux", Reader::Number, Style::Required, "give the prior's lux"),
+    value("prior", Reader::Curve, Style::Required, "give a curve of colour temperature against probability"),
+};
+
+const Table kAwb = {
+    named(awbCtCurve),
+    named(awbModesPresent),
+    each("modes", kAwbMode),
+    value("transverse_pos", Reader::Number, Style::Default, "write a number above 0", Limit::AboveZero,
+          "AwbConfig: transverse_pos must be > 0"),
+    value("transverse_neg", Reader::Number, Style::Default, "write a number above 0", Limit::AboveZero,
+          "AwbConfig: transverse_neg must be > 0"),
+    named(awbPriorsPresent),
+    each("priors", kAwbPrior),
+    named(awbPriorOrder),
+    integer("bayes", Reader::Int32),
+    integer("frame_period", Reader::Uint16),
+    integer("startup_frames", Reader::Uint16),
+    integer("min_G", Reader::Uint16),
+    integer("convergence_frames", Reader::Uint32),
+    integer("min_regions", Reader::Uint32),
+    number("speed"),
+    number("delta_limit"),
+    number("sensitivity_r"),
+    number("sensitivity_b"),
+    number("min_pixels"),
+    number("coarse_step"),
+    number("whitepoint_r"),
+    number("whitepoint_b"),
+    number("bias_proportion"),
+    number("bias_ct"),
+};
+
+const Table kAlscCalibration = {
+    value("ct", Reader::Number, Style::Required, "give the colour temperature of the table"),
+    value("table", Reader::NumberList, Style::Required, "", Limit::AlscTable, "Incorrect number of values for ct ..."),
+};
+
+const Table kAlsc = {
+    named(alscLuminance),
+    each("calibrations_Cr", kAlscCalibration),
+    named(alscCrOrder),
+    each("calibrations_Cb", kAlscCalibration),
+    named(alscCbOrder),
+    integer("frame_period", Reader::Uint16),
+    integer("startup_frames", Reader::Uint16),
+    integer("min_G", Reader::Uint16),
+    integer("n_iter", Reader::Uint32),
+    number("speed"),
+    number("sigma"),
+    number("sigma_Cr"),
+    number("sigma_Cb"),
+    number("min_count"),
+    number("omega"),
+    number("luminance_strength"),
+    number("default_ct"),
+    number("threshold"),
+    number("lambda_bound"),
+};
+
+const Table kAlscCornerStrength = {
+    value("corner_strength", Reader::Number, Style::IfPresent, "write a number above 1.0", Limit::AboveOne,
+          "corner_strength must be > 1.0"),
+    value("asymmetry", Reader::Number, Style::Default, "write a number of 0 or more", Limit::AtLeastZero,
+          "asymmetry must be >= 0"),
+};
+
+const Table kAlscLuminanceLut = {
+    value("luminance_lut", Reader::NumberList, Style::IfPresent, "", Limit::AlscTable,
+          "Invalid number of entries in LSC table"),
+};
+
+void alscLuminance(const Scope& scope) {
+    if (scope.holder.has("corner_strength")) {
+        // A corner strength that is no number means 2.0: only a number is checked.
+        const Reading strength = readAs(Reader::Number, scope.holder["corner_strength"]);
+        if (strength.ok) {
+            applyTable(kAlscCornerStrength, scope);
+        }
+        return;
+    }
+    applyTable(kAlscLuminanceLut, scope);
+}
+
+const Table kCcmEntry = {
+    value("ct", Reader::Number, Style::Required, "give the colour temperature of the matrix"),
+    value("ccm", Reader::Matrix, Style::Required, "give 9 numbers, row by row", Limit::None,
+          "Wrong number of values in matrix"),
+};
+
+const Table kCcm = {
+    value("saturation", Reader::Curve, Style::IfPresent, "give a curve of saturation against lux"),
+    named(ccmsPresent),
+    each("ccms", kCcmEntry),
+    named(ccmOrder),
+};
+
+const Table kContrast = {
+    value("gamma_curve", Reader::Curve, Style::Required, "give a curve such as [ 0, 0, 65535, 65535 ]"),
+    integer("ce_enable", Reader::Int32),
+    number("lo_histogram"),
+    number("lo_level"),
+    number("lo_max"),
+    number("hi_histogram"),
+    number("hi_level"),
+    number("hi_max"),
+};
+
+const Table kDecompand = {
+    value("decompand_curve", Reader::Curve, Style::Required, "give a curve"),
+    integer("bitdepth", Reader::Uint32),
+};
+
+const Table kDpc = {
+    value("strength", Reader::Int32, Style::Default, "write 0, 1 or 2", Limit::DpcStrength, "Bad strength value"),
+};
+
+const Table kGeq = {
+    value("slope", Reader::Number, Style::Default, "write a number from 0 up to 1", Limit::Slope, "Bad slope value"),
+    value("strength", Reader::Curve, Style::IfPresent, "give a curve of strength against lux"),
+    integer("offset", Reader::Uint16),
+};
+
+const Table kHdrMode = {
+    value("cadence", Reader::RealUintList, Style::Unchecked, "give a list of AGC channel numbers such as [ 1, 2 ]",
+          Limit::None, "No cadence for HDR mode"),
+    value("channel_map", Reader::UintObject, Style::IfPresentUnchecked,
+          "map channel names to channel numbers, such as { \"short\": 1 }"),
+    value("hi_quantile_targets", Reader::RealNumberList, Style::IfPresentUnchecked, "give pairs of numbers",
+          Limit::EvenCount),
+    value("quantile_targets", Reader::RealNumberList, Style::IfPresentUnchecked, "give pairs of numbers",
+          Limit::EvenCount),
+    value("contrast_adjustments", Reader::RealNumberList, Style::IfPresentUnchecked, "give a list of numbers"),
+    value("diff_power", Reader::Uint8, Style::Default, "use at most 15", Limit::DiffPower,
+          "Bad diff_power value in HDR mode"),
+    integer("diffusion", Reader::Uint32),
+    integer("tonemap_enable", Reader::Int32),
+    integer("stitch_enable", Reader::Int32),
+    integer("detail_constant", Reader::Uint16),
+    integer("threshold_lo", Reader::Uint16),
+};
+
+void hdrModes(const Scope& scope) {
+    const std::vector<Node>& modes = entriesOf(scope.holder);
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        const Node& mode = modes[i];
+        const Path path = scope.holder.isObject() ? scope.path.member(mode.key) : scope.path.element(i);
+        if (!mode.has("cadence")) {
+            scope.out.add(Reaction::Abort, mode, mode, path,
+                          mode.isObject() || mode.isEmpty() ? "the mode has no cadence"
+                                                            : "every member of \"rpi.hdr\" is read as a mode, and " +
+                                                                  shownValue(mode) + " has no cadence",
+                          mode.isObject() ? "give the mode a cadence such as [ 1, 2 ]"
+                                          : "remove the member (only \"enabled\": false may stand beside the modes)",
+                          "No cadence for HDR mode");
+            continue;
+        }
+        applyTable(kHdrMode, Scope{mode, path, scope.out});
+    }
+}
+
+const Table kHdr = {named(hdrModes)};
+
+const Table kLux = {
+    value("reference_shutter_speed", Reader::Number, Style::Required, "give the reference exposure time in microseconds"),
+    value("reference_gain", Reader::Number, Style::Required, "give the reference gain"),
+    value("reference_Y", Reader::Number, Style::Required, "give the reference Y"),
+    value("reference_lux", Reader::Number, Style::Required, "give the reference lux"),
+    number("reference_aperture"),
+};
+
+const Table kNoise = {
+    value("reference_constant", Reader::Number, Style::Required, "give a number"),
+    value("reference_slope", Reader::Number, Style::Required, "give a number"),
+};
+
+const char* const kCacLutKeys[] = {"lut_rx", "lut_ry", "lut_bx", "lut_by"};
+
+const Table kCacLutRows = {
+    value("lut_rx", Reader::Text, Style::Required, "", Limit::CacLut, "Bad CAC lut_rx table"),
+    value("lut_ry", Reader::Text, Style::Required, "", Limit::CacLut, "Bad CAC lut_ry table"),
+    value("lut_bx", Reader::Text, Style::Required, "", Limit::CacLut, "Bad CAC lut_bx table"),
+    value("lut_by", Reader::Text, Style::Required, "", Limit::CacLut, "Bad CAC lut_by table"),
+};
+
+void cacLuts(const Scope& scope) {
+    for (const char* key : kCacLutKeys) {
+        if (!scope.holder.has(key)) {
+            return;  // the stage is active only with all four
+        }
+    }
+    // libcamera stops at the first lut of the wrong size.
+    for (const Rule& rule : kCacLutRows) {
+        const Node& lut = scope.holder[rule.key];
+        Reading counted;
+        counted.count = entriesOf(lut).size();
+        const std::string fault = limitFault(rule.limit, counted, lut, scope.out);
+        if (!fault.empty()) {
+            const std::string hint = scope.out.sizes() != nullptr && scope.out.sizes()->grid.cacLut == 1
+                                         ? "the " + scope.out.target() + " hardware has no such stage; remove the block or set \"enabled\": false"
+                                         : "give " + std::to_string(wantedCount(rule.limit, *scope.out.sizes())) + " values";
+            scope.fault(Reaction::Refuse, rule.key, lut, fault, hint, rule.says);
+            return;
+        }
+    }
+}
+
+const Table kCac = {named(cacLuts), number("strength")};
+
+const Table kBlackLevel = {
+    integer("black_level", Reader::Uint16),
+    integer("black_level_r", Reader::Uint16),
+    integer("black_level_g", Reader::Uint16),
+    integer("black_level_b", Reader::Uint16),
+};
+
+const Table kSaturation = {
+    integer("shift_r", Reader::Uint8),
+    integer("shift_g", Reader::Uint8),
+    integer("shift_b", Reader::Uint8),
+};
+
+const Table kSharpen = {number("threshold"), number("strength"), number("limit")};
+
+const Table kSync = {
+    integer("port", Reader::Uint16),
+    integer("sync_period", Reader::Uint32),
+    integer("ready_frame", Reader::Uint32),
+    integer("min_adjustment", Reader::Uint32),
+};
+
+const Table kTonemap = {
+    integer("detail_constant", Reader::Uint16),
+    number("detail_slope"),
+    number("iir_strength"),
+    number("strength"),
+};
+
+const Table kSdn = {number("deviation"), number("strength")};
+
+const Table kAfSpeed = {
+    integer("retrigger_delay", Reader::Uint32),
+    integer("pdaf_frames", Reader::Uint32),
+    integer("dropout_frames", Reader::Uint32),
+    integer("step_frames", Reader::Uint32),
+};
+
+const Table kAf = {
+    integer("conf_epsilon", Reader::Uint32),
+    integer("conf_thresh", Reader::Uint32),
+    integer("conf_clip", Reader::Uint32),
+    integer("skip_frames", Reader::Uint32),
+    value("check_for_ir", Reader::Boolean, Style::Default, "write true or false"),
+    each("speeds", kAfSpeed),
+};
+
+const Table kNone = {};
+
+struct Algorithm {
+    const char* name;
+    const Table& rules;
+};
+
+const Algorithm kAlgorithms[] = {
+    {"rpi.af", kAf},           {"rpi.agc", kAgc},         {"rpi.alsc", kAlsc},
+    {"rpi.awb", kAwb},         {"rpi.black_level", kBlackLevel},
+    {"rpi.cac", kCac},         {"rpi.ccm", kCcm},         {"rpi.contrast", kContrast},
+    {"rpi.decompand", kDecompand}, {"rpi.denoise", kNone}, {"rpi.dpc", kDpc},
+    {"rpi.geq", kGeq},         {"rpi.hdr", kHdr},         {"rpi.lux", kLux},
+    {"rpi.noise", kNoise},     {"rpi.saturation", kSaturation}, {"rpi.sdn", kSdn},
+    {"rpi.sharpen", kSharpen}, {"rpi.sync", kSync},       {"rpi.tonemap", kTonemap},
+};
+
+const Algorithm* algorithmNamed(std::string_view name) {
+    for (const Algorithm& algorithm : kAlgorithms) {
+        if (name == algorithm.name) {
+            return &algorithm;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool isKnownAlgorithm(std::string_view name) {
+    return algorithmNamed(name) != nullptr;
+}
+
+void checkAlgorithm(const Node& block, const Path& path, Findings& findings) {
+    const Algorithm* algorithm = algorithmNamed(block.key);
+    if (algorithm != nullptr) {
+        applyTable(algorithm->rules, Scope{block, path, findings});
+    }
+}
+
+}  // namespace tessaly

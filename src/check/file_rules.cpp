@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "file_rules.hpp"
+
+#include <stdexcept>
+
+namespace tessaly {
+
+namespace {
+
+constexpr Severity E = Severity::Error;
+constexpr Severity W = Severity::Warning;
+constexpr Severity N = Severity::Note;
+
+const FileRuleRow kFileRules[] = {
+    {FileRule::Unreadable, E, false, "libcamera cannot read the text: {}",
+     "it refuses the file; correct the text here"},
+    {FileRule::TooDeep, E, false, "nested {}", "no tuning file nests like this; the text is refused without reading further"},
+    {FileRule::NotJson, N, false, "loads in libcamera; not JSON: {}",
+     "the tool's library, convert and write need JSON; write it as JSON (double quotes, no comments)"},
+    {FileRule::TrailingComma, N, false, "a trailing comma, which libcamera accepts",
+     "the tool's library does not: convert and write need --repair to remove it"},
+    {FileRule::RepeatedKey, E, false, "the key \"{}\" appears again (first at line {})",
+     "libcamera refuses the whole file (\"Duplicated key\"); keep one of the two"},
+    {FileRule::NotObject, W, false, "the top level is not an object",
+     "libcamera loads it and tunes nothing; a tuning file is an object with \"version\", \"target\" and \"algorithms\""},
+    {FileRule::VersionTooNew, E, false, "{} is no version that libcamera knows",
+     "it refuses the file (\"Unrecognised version\"); use version 2"},
+    {FileRule::VersionNotNumber, W, false,
+     "{} is not a number, so libcamera reads the legacy layout and takes \"target\" and \"algorithms\" for algorithm "
+     "names: nothing at all will be tuned",
+     "write \"version\": 2.0"},
+    {FileRule::LegacyLayout, W, false, "the legacy layout",
+     "libcamera loads it with a deprecation warning, for bcm2835; 'tessaly convert --to vc4' makes version 2 of it"},
+    {FileRule::LegacyWithAlgorithms, W, false,
+     "\"target\" and \"algorithms\" but {}: libcamera reads the legacy layout and takes them for algorithm names, so "
+     "nothing at all will be tuned",
+     "write \"version\": 2.0"},
+    {FileRule::NoAlgorithms, E, false, "version 2 but no \"algorithms\"",
+     "libcamera refuses the file (\"does not have an algorithms list\"); add \"algorithms\": [ ... ]"},
+    {FileRule::AlgorithmsNotList, W, false, "\"algorithms\" is {}, not a list",
+     "libcamera reads the blocks of its values, if any; write a list of objects, one block each"},
+    {FileRule::NoTarget, W, false, "no target",
+     "libcamera assumes \"bcm2835\"; add \"target\": \"bcm2835\" or \"target\": \"pisp\""},
+    {FileRule::TargetNotText, W, false, "the target is {}, not text",
+     "libcamera takes the file for \"bcm2835\"; write \"target\": \"bcm2835\" or \"target\": \"pisp\""},
+    {FileRule::UnknownTarget, E, true, "unknown target \"{}\"",
+     "libcamera aborts the camera process; use \"bcm2835\" or \"pisp\", in lower case"},
+    {FileRule::OtherTarget, E, false, "the file is for {}, not for {}",
+     "the {} pipeline refuses a file for another target; check it for its own target, or use a file made for {}"},
+    {FileRule::RepeatedAlgorithm, E, false, "a second block of the algorithm type \"{}\" (the first is at line {})",
+     "libcamera refuses the file (\"Algorithm type '{}' already exists\"); keep one of them"},
+    {FileRule::EnabledNotBoolean, W, false, "{} is not a boolean",
+     "libcamera ignores it and runs the block; write true or false"},
+    {FileRule::UnknownBlock, W, false, "no algorithm is called \"{}\"",
+     "libcamera skips the block (\"No algorithm found\"); remove it or correct its name"},
+    {FileRule::NeuralAwb, W, false, "\"rpi.nn.awb\" is known only to a libcamera built with TensorFlow Lite",
+     "others skip it; where it is known, it and an enabled \"rpi.awb\" cannot both run: disable one of them"},
+    {FileRule::SdnWithoutDenoise, W, false, "\"rpi.sdn\" without \"rpi.denoise\"",
+     "pisp takes its denoise tuning from \"rpi.denoise\" only, so the camera runs without denoise tuning; "
+     "add an \"rpi.denoise\" block ('tessaly convert --to pisp' adds the template's)"},
+    {FileRule::DefaultModeChanged, W, false, "the default {} mode changes from \"{}\" to \"{}\"",
+     "every program that sets no {} mode gets a different picture; move \"{}\" first to keep it"},
+};
+
+const FileRuleRow& row(FileRule id) {
+    for (const FileRuleRow& candidate : kFileRules) {
+        if (candidate.id == id) {
+            return candidate;
+        }
+    }
+    throw std::logic_error("no file rule row");
+}
+
+std::string filled(const char* pattern, const std::string* value, const std::string* end, std::size_t& used) {
+    std::string text = pattern;
+    for (std::size_t at = text.find("{}"); at != std::string::npos && value + used != end; at = text.find("{}", at)) {
+        text.replace(at, 2, value[used]);
+        at += value[used].size();
+        ++used;
+    }
+    return text;
+}
+
+}  // namespace
+
+Finding fileFinding(FileRule id, std::uint32_t line, std::uint32_t column, Path path,
+                    std::initializer_list<std::string> values) {
+    const FileRuleRow& rule = row(id);
+    std::size_t used = 0;
+    Finding finding;
+    finding.severity = rule.severity;
+    finding.aborts = rule.aborts;
+    finding.line = line;
+    finding.column = column;
+    finding.path = std::move(path);
+    finding.what = filled(rule.what, values.begin(), values.end(), used);
+    finding.remedy = filled(rule.remedy, values.begin(), values.end(), used);
+    return finding;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Text from a tuning file made safe to print: whatever bytes a file holds,
+// what the tool shows of them is valid UTF-8 without control characters.
+#ifndef TESSALY_CHECK_SAFE_TEXT_HPP
+#define TESSALY_CHECK_SAFE_TEXT_HPP
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tessaly {
+
+// The length of the valid UTF-8 sequence at `at` (1 to 4 bytes), or 0 when
+// the byte there starts none.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
+
+// `text` with control characters written as \n, \t, \r or \xNN, backslashes
+// as \\, quotation marks as \", and bytes that are not UTF-8 as \xNN.
+std::string escapedText(std::string_view text);
+
+// `text` as a JSON string, quoted; bytes that are not UTF-8 become U+FFFD.
+std::string quotedJson(std::string_view text);
+
+}  // namespace tessaly
+
+#endif  // TESSALY_CHECK_SAFE_TEXT_HPP

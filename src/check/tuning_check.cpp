@@ -1,0 +1,448 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The file level of the check: how libcamera reads the text, which layout
+// and target it finds, and which blocks it creates; each enabled block of a
+// known algorithm then goes to that algorithm's rules.
+#include "tuning_check.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "document.hpp"
+#include "file_rules.hpp"
+#include "rules.hpp"
+#include "safe_text.hpp"
+#include "value_readers.hpp"
+#include "tuning/nesting_guard.hpp"
+
+namespace tessaly {
+
+namespace {
+
+// The versions of the layout: below 2 is legacy, 3 and above refused.
+constexpr double kFirstVersionedLayout = 2;
+constexpr double kFirstUnknownVersion = 3;
+
+// One block that libcamera is given, with where it stands.
+struct Block {
+    const Node* node;
+    std::string_view name;
+    Path path;
+};
+
+struct Layout {
+    const Node* version = nullptr;  // the member, or the missing node
+    double number = 1;              // as libcamera reads it: 1.0 when it is no number
+    bool legacy() const { return number < kFirstVersionedLayout; }
+};
+
+Layout layoutFrom(const Node& root) {
+    Layout layout;
+    layout.version = &root["version"];
+    const Reading version = readAs(Reader::Number, *layout.version);
+    if (version.ok) {
+        layout.number = version.number;
+    }
+    return layout;
+}
+
+// The blocks in file order: the members of the entries of "algorithms" for
+// version 2, the top-level members for the legacy layout. A list where an
+// object is wanted gives members named "".
+void addMembers(const Node& holder, const Path& path, std::vector<Block>& blocks) {
+    const std::vector<Node>& members = entriesOf(holder);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        const Node& member = members[i];
+        blocks.push_back({&member, holder.isObject() ? member.key : std::string_view(),
+                          holder.isObject() ? path.member(member.key) : path.element(i)});
+    }
+}
+
+std::vector<Block> blocksOf(const Node& root, const Layout& layout) {
+    std::vector<Block> blocks;
+    if (layout.legacy()) {
+        addMembers(root, Path(), blocks);
+        return blocks;
+    }
+    const Node& algorithms = root["algorithms"];
+    const Path base = Path().member("algorithms");
+    const std::vector<Node>& entries = entriesOf(algorithms);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        addMembers(entries[i], algorithms.isObject() ? base.member(entries[i].key) : base.element(i), blocks);
+    }
+    return blocks;
+}
+
+class FileCheck {
+public:
+    FileCheck(const Document& document, Report& report, const std::string& asked)
+        : document_(document), report_(report), asked_(asked), findings_(report, nullptr) {}
+
+    void run() {
+        const YamlTree& tree = document_.tree();
+        for (Finding& finding : repeatedKeyFindings(document_)) {
+            add(std::move(finding));
+        }
+        for (std::size_t i = tree.repeatedKeys().size(); i < tree.repeatedKeyCount(); ++i) {
+            findings_.add(Severity::Error, 0, 0, Path(), "", "");
+        }
+        if (tree.fault()) {
+            const ReadFault& fault = *tree.fault();
+            if (fault.kind == ReadFault::Kind::TooDeep) {
+                add(fileFinding(FileRule::TooDeep, fault.line, fault.column, Path(),
+                                {Ovelin::tuning::beyondNestingLimit()}));
+            } else {
+                add(fileFinding(FileRule::Unreadable, fault.line, fault.column, Path(), {escapedText(fault.problem)}));
+            }
+            report_.target = asked_;
+            return;
+        }
+        strictJson();
+        run(tree.root());
+    }
+
+private:
+    void add(Finding finding) {
+        findings_.add(finding.severity, finding.line, finding.column, std::move(finding.path),
+                      std::move(finding.what), std::move(finding.remedy), finding.aborts);
+    }
+
+    void strictJson() {
+        const JsonScan& json = document_.json();
+        for (const TrailingComma& comma : json.trailingCommas) {
+            add(fileFinding(FileRule::TrailingComma, comma.line, comma.column, comma.path));
+        }
+        if (json.fault) {
+            add(fileFinding(FileRule::NotJson, json.fault->line, json.fault->column, Path(), {json.fault->problem}));
+        }
+        report_.strictJson = json.strict();
+    }
+
+    void run(const Node& root) {
+        if (!root.isObject()) {
+            add(fileFinding(FileRule::NotObject, root.line, root.column, Path()));
+        }
+        const Layout layout = layoutFrom(root);
+        const Node& version = *layout.version;
+        if (version.exists() && !readAs(Reader::Number, version).ok) {
+            add(fileFinding(FileRule::VersionNotNumber, version.keyLine, version.keyColumn, Path().member("version"),
+                            {shownValue(version)}));
+        } else if (!layout.legacy() && !(layout.number < kFirstUnknownVersion)) {
+            add(fileFinding(FileRule::VersionTooNew, version.keyLine, version.keyColumn, Path().member("version"),
+                            {escapedText(version.text)}));
+            report_.target = !asked_.empty() ? asked_ : ownTarget(root, false);
+            return;
+        }
+        report_.target = ownTarget(root, true);
+        const std::string own = report_.target;
+        if (!asked_.empty()) {
+            report_.target = asked_;
+            if (isKnownTarget(own) && own != asked_) {
+                otherTarget(root, layout, own);
+            }
+        }
+        findings_ = Findings(report_, targetSizes(report_.target));
+        if (layout.legacy()) {
+            legacy(root, layout);
+        } else if (!root.has("algorithms")) {
+            add(fileFinding(FileRule::NoAlgorithms, version.keyLine, version.keyColumn, Path()));
+            return;
+        } else if (!root["algorithms"].isList() && root["algorithms"].written != Node::Written::EmptyList) {
+            const Node& algorithms = root["algorithms"];
+            add(fileFinding(FileRule::AlgorithmsNotList, algorithms.keyLine, algorithms.keyColumn,
+                            Path().member("algorithms"), {shownValue(algorithms)}));
+        }
+        checkBlocks(blocksOf(root, layout), layout);
+    }
+
+    // The target libcamera takes the file for, with the findings on it.
+    std::string ownTarget(const Node& root, bool report) {
+        const Node& target = root["target"];
+        if (!target.exists()) {
+            if (report && root.isObject() && !layoutFrom(root).legacy()) {
+                add(fileFinding(FileRule::NoTarget, 0, 0, Path()));
+            }
+            return kDefaultTarget;
+        }
+        if (!target.isScalar()) {
+            if (report) {
+                add(fileFinding(FileRule::TargetNotText, target.keyLine, target.keyColumn, Path().member("target"),
+                                {shownValue(target)}));
+            }
+            return kDefaultTarget;
+        }
+        const std::string text(target.text);
+        if (report && !isKnownTarget(text)) {
+            add(fileFinding(FileRule::UnknownTarget, target.keyLine, target.keyColumn, Path().member("target"),
+                            {escapedText(text)}));
+        }
+        return text;
+    }
+
+    void otherTarget(const Node& root, const Layout& layout, const std::string& own) {
+        const Node& target = root["target"];
+        if (target.isScalar()) {
+            add(fileFinding(FileRule::OtherTarget, target.keyLine, target.keyColumn, Path().member("target"),
+                            {own, asked_, asked_, asked_}));
+            return;
+        }
+        const std::string why = layout.legacy() ? " (the legacy layout)" : " (it names no target)";
+        add(fileFinding(FileRule::OtherTarget, 0, 0, Path(), {own + why, asked_, asked_, asked_}));
+    }
+
+    void legacy(const Node& root, const Layout& layout) {
+        const Node& version = *layout.version;
+        if (root.has("target") && root.has("algorithms")) {
+            const Node& algorithms = root["algorithms"];
+            if (!version.exists()) {
+                add(fileFinding(FileRule::LegacyWithAlgorithms, algorithms.keyLine, algorithms.keyColumn, Path(),
+                                {"no \"version\""}));
+            } else if (readAs(Reader::Number, version).ok) {
+                add(fileFinding(FileRule::LegacyWithAlgorithms, version.keyLine, version.keyColumn,
+                                Path().member("version"), {"version " + escapedText(version.text) + ", below 2"}));
+            }
+        } else if (root.isObject() && readAs(Reader::Number, version).ok == version.exists()) {
+            add(fileFinding(FileRule::LegacyLayout, version.keyLine, version.keyColumn,
+                            version.exists() ? Path().member("version") : Path()));
+        }
+    }
+
+    void checkBlocks(const std::vector<Block>& blocks, const Layout& layout) {
+        std::map<std::string, std::uint32_t> types;
+        const Block* sdn = nullptr;
+        bool denoise = false;
+        for (const Block& block : blocks) {
+            const Node& node = *block.node;
+            const Node& enabled = node["enabled"];
+            const Reading on = readAs(Reader::Boolean, enabled);
+            if (enabled.exists() && !on.ok) {
+                add(fileFinding(FileRule::EnabledNotBoolean, enabled.keyLine, enabled.keyColumn,
+                                block.path.member("enabled"), {shownValue(enabled)}));
+            }
+            if (on.ok && on.number == 0) {
+                continue;
+            }
+            const std::string name(block.name);
+            if (name == "rpi.nn.awb") {
+                add(fileFinding(FileRule::NeuralAwb, node.memberLine(), node.memberColumn(), block.path));
+                continue;
+            }
+            if (!isKnownAlgorithm(name)) {
+                const bool layoutKey = layout.legacy() && (name == "version" || name == "target" || name == "algorithms");
+                if (!layoutKey) {
+                    add(fileFinding(FileRule::UnknownBlock, node.memberLine(), node.memberColumn(), block.path,
+                                    {escapedText(name)}));
+                }
+                continue;
+            }
+            const std::size_t dot = name.rfind('.');
+            const std::string type = dot == std::string::npos ? name : name.substr(dot + 1);
+            const auto first = types.emplace(type, node.memberLine());
+            // In the legacy layout the blocks are keys, and a repeated key is reported as such.
+            if (!first.second && !layout.legacy()) {
+                add(fileFinding(FileRule::RepeatedAlgorithm, node.memberLine(), node.memberColumn(), block.path,
+                                {type, std::to_string(first.first->second), type}));
+                continue;
+            }
+            if (!first.second) {
+                continue;
+            }
+            sdn = name == "rpi.sdn" ? &block : sdn;
+            denoise = denoise || name == "rpi.denoise";
+            checkAlgorithm(node, block.path, findings_);
+        }
+        if (sdn != nullptr && !denoise && report_.target == kTargetPisp) {
+            add(fileFinding(FileRule::SdnWithoutDenoise, sdn->node->memberLine(), sdn->node->memberColumn(), sdn->path));
+        }
+    }
+
+    const Document& document_;
+    Report& report_;
+    const std::string& asked_;
+    Findings findings_;
+};
+
+
+}  // namespace
+
+const char* severityName(Severity severity) {
+    switch (severity) {
+    case Severity::Error:
+        return "error";
+    case Severity::Warning:
+        return "warning";
+    case Severity::Note:
+        return "note";
+    }
+    return "";
+}
+
+std::string reactionText(Reaction reaction, const char* says) {
+    std::string text;
+    switch (reaction) {
+    case Reaction::Refuse:
+        text = "libcamera refuses the file";
+        break;
+    case Reaction::Abort:
+        text = "libcamera aborts the camera program";
+        break;
+    case Reaction::Default:
+        text = "libcamera ignores it and uses its default";
+        break;
+    case Reaction::Loads:
+        return "";
+    }
+    if (says != nullptr) {
+        text += std::string(" (\"") + says + "\")";
+    }
+    return text;
+}
+
+void Findings::add(Severity severity, std::uint32_t line, std::uint32_t column, Path path, std::string what,
+                   std::string remedy, bool aborts) {
+    switch (severity) {
+    case Severity::Error:
+        ++report_->errors;
+        break;
+    case Severity::Warning:
+        ++report_->warnings;
+        break;
+    case Severity::Note:
+        ++report_->notes;
+        break;
+    }
+    if (report_->findings.size() < kKeptFindings) {
+        report_->findings.push_back(
+            Finding{severity, line, column, std::move(path), std::move(what), std::move(remedy), aborts});
+    }
+}
+
+void Findings::add(Reaction reaction, const Node& node, const Node& fallback, Path path, std::string what,
+                   const std::string& hint, const char* says) {
+    const Node& at = node.exists() ? node : fallback;
+    const Severity severity = reaction == Reaction::Refuse || reaction == Reaction::Abort ? Severity::Error
+                                                                                          : Severity::Warning;
+    std::string remedy = reactionText(reaction, says);
+    if (!hint.empty()) {
+        remedy += remedy.empty() ? hint : "; " + hint;
+    }
+    add(severity, at.memberLine(), at.memberColumn(), std::move(path), std::move(what), std::move(remedy),
+        reaction == Reaction::Abort);
+}
+
+std::size_t Report::count(Severity severity) const {
+    switch (severity) {
+    case Severity::Error:
+        return errors;
+    case Severity::Warning:
+        return warnings;
+    case Severity::Note:
+        return notes;
+    }
+    return 0;
+}
+
+Document::Document(std::string text)
+    : text_(std::move(text)), tree_(std::make_unique<YamlTree>(text_)), json_(scanJson(text_)) {}
+
+Document::~Document() = default;
+
+Report check(const Document& document, const std::string& target) {
+    Report report;
+    FileCheck(document, report, target).run();
+    std::stable_sort(report.findings.begin(), report.findings.end(), [](const Finding& a, const Finding& b) {
+        return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    return report;
+}
+
+Report checkText(std::string text, const std::string& target) {
+    return check(Document(std::move(text)), target);
+}
+
+std::vector<Finding> repeatedKeyFindings(const Document& document) {
+    std::vector<Finding> findings;
+    for (const RepeatedKey& key : document.tree().repeatedKeys()) {
+        findings.push_back(fileFinding(FileRule::RepeatedKey, key.line, key.column, key.path,
+                                       {escapedText(key.key), std::to_string(key.firstLine)}));
+    }
+    return findings;
+}
+
+TuningLayout layoutOf(const Document& document) {
+    TuningLayout layout;
+    const Node& root = document.tree().root();
+    layout.isObject = root.isObject();
+    layout.hasVersion = root.has("version");
+    layout.versionIsNumber = !layout.hasVersion || readAs(Reader::Number, root["version"]).ok;
+    const Node& target = root["target"];
+    layout.hasTarget = target.exists();
+    layout.target = target.isScalar() ? std::string(target.text) : std::string();
+    return layout;
+}
+
+std::string describeLayout(const TuningLayout& layout) {
+    if (!layout.hasVersion) {
+        return "legacy";
+    }
+    if (!layout.hasTarget) {
+        return "vc4 without a target";
+    }
+    if (layout.target == kTargetVc4) {
+        return "vc4";
+    }
+    if (layout.target == kTargetPisp) {
+        return "pisp";
+    }
+    return "version 2 for the unknown target \"" + escapedText(layout.target) + "\"";
+}
+
+std::vector<Finding> defaultModeChanges(const Document& before, const Document& after) {
+    static const char* const kModeLists[][2] = {
+        {"metering_modes", "metering"}, {"exposure_modes", "exposure"}, {"constraint_modes", "constraint"}};
+    std::vector<Finding> changes;
+    const auto agc = [](const Document& document, Path& path) -> const Node* {
+        const Node& root = document.tree().root();
+        for (const Block& block : blocksOf(root, layoutFrom(root))) {
+            if (block.name == "rpi.agc") {
+                path = block.path;
+                return block.node;
+            }
+        }
+        return nullptr;
+    };
+    Path oldPath;
+    Path newPath;
+    const Node* oldAgc = agc(before, oldPath);
+    const Node* newAgc = agc(after, newPath);
+    if (oldAgc == nullptr || newAgc == nullptr) {
+        return changes;
+    }
+    // The modes of the first channel, or of the block itself.
+    const auto holder = [](const Node& block, Path& path) -> const Node& {
+        const Node& channels = block["channels"];
+        if (channels.exists()) {
+            path = path.member("channels").element(0);
+            const std::vector<Node>& entries = entriesOf(channels);
+            return entries.empty() ? Node::missing() : entries.front();
+        }
+        return block;
+    };
+    const Node& oldHolder = holder(*oldAgc, oldPath);
+    const Node& newHolder = holder(*newAgc, newPath);
+    for (const auto& list : kModeLists) {
+        const std::vector<Node>& oldModes = entriesOf(oldHolder[list[0]]);
+        const Node& newList = newHolder[list[0]];
+        const std::vector<Node>& newModes = entriesOf(newList);
+        if (oldModes.empty() || newModes.empty() || oldModes.front().key == newModes.front().key) {
+            continue;
+        }
+        changes.push_back(fileFinding(FileRule::DefaultModeChanged, newList.keyLine, newList.keyColumn,
+                                      newPath.member(list[0]),
+                                      {list[1], escapedText(oldModes.front().key), escapedText(newModes.front().key),
+                                       list[1], escapedText(oldModes.front().key)}));
+    }
+    return changes;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The checking library: whether libcamera's Raspberry Pi pipeline loads a
+// tuning file, and what it would silently do otherwise than the file means.
+// It reads a text as libcamera reads it (libyaml), applies the file-level
+// rules and every algorithm's rules for a target, and gives a report as
+// data. It never prints and never exits; the tool, a binding or a GUI show
+// the report as they need.
+#ifndef TESSALY_CHECK_TUNING_CHECK_HPP
+#define TESSALY_CHECK_TUNING_CHECK_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "conversion_fault.hpp"
+#include "json_scan.hpp"
+#include "path.hpp"
+#include "targets.hpp"
+
+namespace tessaly {
+
+class YamlTree;
+
+/// How much a finding matters.
+enum class Severity {
+    Error,    ///< libcamera refuses the file, or aborts the camera program
+    Warning,  ///< it loads, but a value or block is not used as written
+    Note,     ///< it loads as written; the tool's library needs a change first
+};
+
+/// "error", "warning" or "note".
+const char* severityName(Severity severity);
+
+/// One thing that check found in a text.
+struct Finding {
+    Severity severity = Severity::Note;
+    std::uint32_t line = 0;    ///< counted from 1; 0: the whole text
+    std::uint32_t column = 0;  ///< counted from 1; 0: none
+    Path path;                 ///< the member; empty for the whole text
+    std::string what;          ///< what is wrong, in the file's terms
+    std::string remedy;        ///< what libcamera does about it, and what to do
+    bool aborts = false;       ///< libcamera aborts the camera program (an error)
+
+    /// "what; remedy".
+    std::string message() const { return remedy.empty() ? what : what + "; " + remedy; }
+};
+
+/// A text read once, for every check of it: libcamera's tree and the strict
+/// JSON scan. Cheap to pass around; immutable.
+class Document {
+public:
+    explicit Document(std::string text);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    const std::string& text() const { return text_; }
+    const YamlTree& tree() const { return *tree_; }
+    /// The text as strict JSON: its first fault and its trailing commas.
+    const JsonScan& json() const { return json_; }
+
+private:
+    std::string text_;
+    std::unique_ptr<YamlTree> tree_;
+    JsonScan json_;
+};
+
+/// The findings of one check, at most kKeptFindings of them in the order of
+/// the text, and the count of every finding.
+struct Report {
+    std::string target;              ///< the target checked for, or "" for a text that is no tuning file
+    std::vector<Finding> findings;
+    std::size_t errors = 0;          ///< all of them, the ones not kept included
+    std::size_t warnings = 0;
+    std::size_t notes = 0;
+    bool strictJson = false;         ///< the library, convert and write take the text as it is
+
+    /// libcamera loads the file: no error.
+    bool loads() const { return errors == 0; }
+    std::size_t count(Severity severity) const;
+    /// The findings that were counted but not kept.
+    std::size_t omitted() const { return errors + warnings + notes - findings.size(); }
+};
+
+/// Findings kept per report; the rest are counted.
+constexpr std::size_t kKeptFindings = 1000;
+
+/// Checks `document` for `target` ("bcm2835" or "pisp"), or for the
+/// file's own target when `target` is empty.
+Report check(const Document& document, const std::string& target = "");
+
+/// The same for a text that is checked once.
+Report checkText(std::string text, const std::string& target = "");
+
+/// The keys that `document` repeats within one object, as errors: libcamera
+/// refuses such a file.
+std::vector<Finding> repeatedKeyFindings(const Document& document);
+
+/// The default (first) metering, exposure and constraint modes of "rpi.agc"
+/// that differ between two documents, as warnings on `after`.
+std::vector<Finding> defaultModeChanges(const Document& before, const Document& after);
+
+/// The layout of a tuning file, as the conversions need to know it.
+struct TuningLayout {
+    bool isObject = false;    ///< the top level is an object
+    bool hasVersion = false;  ///< it has a "version": the version-2 layout
+    bool versionIsNumber = true;  ///< its "version", if any, reads as a number
+    bool hasTarget = false;   ///< it has a "target"
+    std::string target;       ///< its text ("" for a list or an object)
+};
+TuningLayout layoutOf(const Document& document);
+
+/// "legacy", "vc4", "pisp", "vc4 without a target" or
+/// "version 2 for the unknown target "X"".
+std::string describeLayout(const TuningLayout& layout);
+
+}  // namespace tessaly
+
+#endif  // TESSALY_CHECK_TUNING_CHECK_HPP
