@@ -14,7 +14,7 @@ std::string plural(std::size_t count, const char* word) {
 }  // namespace
 
 std::string formatFinding(const std::string& file, const Finding& finding) {
-    std::string line = escapedText(file);
+    std::string line = printableText(file);
     if (finding.line != 0) {
         line += ":" + std::to_string(finding.line);
     }
@@ -34,7 +34,7 @@ std::string formatSummary(const std::string& file, const Report& report) {
         known || report.target.empty() ? std::string() : "unknown target \"" + escapedText(report.target) + "\"; ";
     const std::size_t errors = report.count(Severity::Error);
     const std::size_t warnings = report.count(Severity::Warning);
-    const std::string name = escapedText(file);
+    const std::string name = printableText(file);
     if (errors == 0) {
         return name + ": loads" + on + (warnings != 0 ? " (" + plural(warnings, "warning") + ")" : "");
     }
@@ -54,7 +54,7 @@ void printReport(const FileReport& file, std::FILE* out) {
     }
     const std::size_t rest = report.errors + report.warnings + report.notes - printed;
     if (rest != 0) {
-        std::fprintf(out, "%s: ... and %s more\n", escapedText(file.file).c_str(), plural(rest, "finding").c_str());
+        std::fprintf(out, "%s: ... and %s more\n", printableText(file.file).c_str(), plural(rest, "finding").c_str());
     }
     std::fprintf(out, "%s\n", formatSummary(file.file, report).c_str());
 }

@@ -40,6 +40,9 @@ std::unique_ptr<Document> prepareTuningText(const std::string& shownName, std::s
                       {"--repair removes the trailing commas (" + linesPhrase(lines) +
                        ") and leaves the rest of the text as it is"});
     }
+    if (json.fault && json.fault->problem.rfind("nested ", 0) == 0) {
+        throw Failure(shownName + ":" + std::to_string(json.fault->line) + ": " + json.fault->problem);
+    }
     if (json.fault) {
         throw Failure(shownName + ":" + std::to_string(json.fault->line) + ": not JSON: " + json.fault->problem,
                       {"the tool's library reads JSON only; correct the text here ('tessaly check' says whether "

@@ -44,7 +44,7 @@ ensure_architecture() {
 # What building the library, the tool and the emulator needs; the test suite
 # needs GoogleTest as well.
 ensure_build_deps() {
-  ensure_packages cmake make g++ pkg-config libboost-dev zlib1g-dev help2man
+  ensure_packages cmake make g++ pkg-config libboost-dev zlib1g-dev libyaml-dev help2man
 }
 ensure_test_deps() {
   ensure_build_deps

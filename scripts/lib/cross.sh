@@ -16,7 +16,7 @@ cross_stage() {
   # libstdc++6:ARCH for qemu to run the test programs with the multiarch
   # C++ library rather than the cross compiler's (cmake/qemu-user.sh).
   ensure_packages "g++-$triplet" qemu-user file lintian \
-    "libc6:$arch" "libstdc++6:$arch" "zlib1g-dev:$arch" "libboost-dev:$arch" "libgtest-dev:$arch"
+    "libc6:$arch" "libstdc++6:$arch" "zlib1g-dev:$arch" "libyaml-dev:$arch" "libboost-dev:$arch" "libgtest-dev:$arch"
 
   local dir="$OVELIN_ROOT/build/ci-$arch"
   configure_and_build "$dir" \

@@ -86,7 +86,8 @@ struct Scope {
         const Node& node = holder[key];
         const std::vector<Node>& entries = entriesOf(node);
         if (!entries.empty() && &at >= entries.data() && &at < entries.data() + entries.size()) {
-            return member.element(static_cast<std::size_t>(&at - entries.data()));
+            return node.isObject() ? member.member(at.key)
+                                   : member.element(static_cast<std::size_t>(&at - entries.data()));
         }
         return member;
     }
@@ -637,8 +638,7 @@ const Table kGeq = {
 };
 
 const Table kHdrMode = {
-    value("cadence", Reader::RealUintList, Style::Unchecked, "give a list of AGC channel numbers such as [ 1, 2 ]",
-          Limit::None, "No cadence for HDR mode"),
+    value("cadence", Reader::RealUintList, Style::Unchecked, "give a list of AGC channel numbers such as [ 1, 2 ]"),
     value("channel_map", Reader::UintObject, Style::IfPresentUnchecked,
           "map channel names to channel numbers, such as { \"short\": 1 }"),
     value("hi_quantile_targets", Reader::RealNumberList, Style::IfPresentUnchecked, "give pairs of numbers",

@@ -65,8 +65,9 @@ std::vector<Place> alscBlocks(const Node& root) {
 Finding errorAt(const Node& node, Path path, std::string what, std::string remedy) {
     Finding finding;
     finding.severity = Severity::Error;
-    finding.line = node.memberLine();
-    finding.column = node.memberColumn();
+    // The root is the whole text: no line.
+    finding.line = path.empty() ? 0 : node.memberLine();
+    finding.column = path.empty() ? 0 : node.memberColumn();
     finding.path = std::move(path);
     finding.what = std::move(what);
     finding.remedy = std::move(remedy);
@@ -221,7 +222,7 @@ std::optional<Finding> alscSizeFault(const Document& document) {
     for (const Place& block : alscBlocks(document.tree().root())) {
         for (const Place& grid : gridsOf(block)) {
             const std::size_t count = entriesOf(*grid.value).size();
-            if (count != Ovelin::tuning::kVc4Grid.alscValues()) {
+            if (count > Ovelin::tuning::kVc4Grid.alscValues()) {
                 return sizeFault(grid, count);
             }
         }

@@ -22,9 +22,9 @@ struct Finding;
 // found that explains it.
 std::optional<Finding> conversionFault(const Document& document, const boost::property_tree::ptree_error& error);
 
-// A lens-shading table of `document` (legacy or vc4) whose size is not the
-// vc4 grid's, which the pisp conversion would resample from the wrong
-// values; or nothing.
+// A lens-shading table of `document` (legacy or vc4) longer than the vc4
+// grid, which the pisp conversion would resample from its first values
+// alone; or nothing. (A shorter one makes the conversion throw.)
 std::optional<Finding> alscSizeFault(const Document& document);
 
 }  // namespace tessaly

@@ -221,13 +221,14 @@ private:
             node.written = Node::Written::Object;
             const std::string_view name = keep(key->data.scalar.value, key->data.scalar.length);
             const Node* first = findKey(node, index, name);
+            const std::uint32_t firstLine = first != nullptr ? first->keyLine : 0;
             node.children.emplace_back();
             Node& member = node.children.back();
             member.key = name;
             member.keyLine = lineOf(key->start_mark);
             member.keyColumn = columnOf(key->start_mark);
             if (first != nullptr) {
-                repeated(path.member(name), first->keyLine, member);
+                repeated(path.member(name), firstLine, member);
             }
             if (!value(next(), member, path.member(name), depth + 1)) {
                 return false;

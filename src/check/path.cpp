@@ -31,7 +31,7 @@ Path Path::element(std::size_t index) const {
 
 std::string pathKey(std::string_view key) {
     const bool word = !key.empty() && key.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
-                                                            "0123456789_-") == std::string_view::npos;
+                                                            "0123456789_") == std::string_view::npos;
     return word ? std::string(key) : "\"" + escapedText(key) + "\"";
 }
 

@@ -79,6 +79,23 @@ std::string escapedText(std::string_view text) {
     return out;
 }
 
+std::string printableText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = utf8SequenceLength(text, i);
+        if (c < 0x20 || c == 0x7F || length == 0) {
+            out += hexByte(c, "\\x%02X");
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
 std::string quotedJson(std::string_view text) {
     std::string out = "\"";
     out.reserve(text.size() + 2);

@@ -18,6 +18,10 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
 // as \\, quotation marks as \", and bytes that are not UTF-8 as \xNN.
 std::string escapedText(std::string_view text);
 
+// `text` with control characters and bytes that are not UTF-8 written as
+// \xNN, and nothing else changed: for file names in messages.
+std::string printableText(std::string_view text);
+
 // `text` as a JSON string, quoted; bytes that are not UTF-8 become U+FFFD.
 std::string quotedJson(std::string_view text);
 

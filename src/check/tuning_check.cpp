@@ -371,7 +371,15 @@ std::vector<Finding> repeatedKeyFindings(const Document& document) {
 
 TuningLayout layoutOf(const Document& document) {
     TuningLayout layout;
-    const Node& root = document.tree().root();
+    // A text that libcamera cannot read may still be JSON to the library,
+    // which skips any three bytes that start with 0xEF: its layout is then
+    // read from where the library starts.
+    std::unique_ptr<YamlTree> fromLibraryStart;
+    if (document.tree().fault() && document.json().strict()) {
+        const std::size_t start = Ovelin::tuning::jsonTextStart(document.text());
+        fromLibraryStart = std::make_unique<YamlTree>(std::string_view(document.text()).substr(start));
+    }
+    const Node& root = fromLibraryStart ? fromLibraryStart->root() : document.tree().root();
     layout.isObject = root.isObject();
     layout.hasVersion = root.has("version");
     layout.versionIsNumber = !layout.hasVersion || readAs(Reader::Number, root["version"]).ok;
@@ -437,7 +445,7 @@ std::vector<Finding> defaultModeChanges(const Document& before, const Document& 
         if (oldModes.empty() || newModes.empty() || oldModes.front().key == newModes.front().key) {
             continue;
         }
-        changes.push_back(fileFinding(FileRule::DefaultModeChanged, newList.keyLine, newList.keyColumn,
+        changes.push_back(fileFinding(FileRule::DefaultModeChanged, newModes.front().keyLine, newModes.front().keyColumn,
                                       newPath.member(list[0]),
                                       {list[1], escapedText(oldModes.front().key), escapedText(newModes.front().key),
                                        list[1], escapedText(oldModes.front().key)}));

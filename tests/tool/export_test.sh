@@ -80,7 +80,7 @@ TABLE
   # the repeated "rpi.dpc" of the legacy imx219.json, stopped before the
   # conversion, and then, in the conversion, two blocks of one type; and a
   # vc4 file whose metering weights are too few.
-  printf '{\n  "version": 2.0,\n  "target": "bcm2835",\n  "algorithms": [\n    { "rpi.agc": { "metering_modes": { "centre-weighted": { "weights": [ 1, 2, 3 ] } } } }\n  ]\n}\n' \
+  printf '{\n  "version": 2.0,\n  "target": "bcm2835",\n  "algorithms": [\n    { "rpi.agc": { "y_target": [ 0, 0.16 ], "metering_modes": { "centre-weighted": { "weights": [ 1, 2, 3 ] } } } }\n  ]\n}\n' \
     >"$work/few-weights.json"
   while IFS='|' read -r fixture refusal error; do
     fixture=${fixture//DATA/$OVELIN_TEST_DATA}; fixture=${fixture//WORK/$work}

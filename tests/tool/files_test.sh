@@ -157,7 +157,7 @@ PY
 # A tuning file that compresses poorly, so that reading it back with the
 # module's real pacing takes seconds.
 slow_fixture() {
-  awk 'BEGIN { srand(7); printf "{\"a\":["; for (i = 0; i < 25000; i++) printf "%s%d", (i ? "," : ""), int(rand() * 1e9); print "]}" }' \
+  awk 'BEGIN { srand(7); printf "{\"a\":["; for (i = 0; i < 25000; i++) printf "%s%s%d%s", (i ? "," : ""), (i % 1000 ? "" : "["), int(rand() * 1e9), (i % 1000 == 999 ? "]" : ""); print "]}" }' \
     >"$work/slow.json"
   "$TESSALY" write "${sim[@]}" --yes "$work/slow.json" >/dev/null 2>"$work/err" </dev/null ||
     { echo "FAIL [$group] the slow fixture: write failed"; cat "$work/err"; exit 1; }
@@ -257,8 +257,10 @@ group_limits() {
     echo "the tool does not start under an address-space limit here; the memory cases are left out"
     return
   fi
-  awk 'BEGIN { printf "["; for (i = 0; i < 3000000; i++) printf "1,"; print "1]" }' >"$work/many.json"
-  awk 'BEGIN { printf "{\"a\":["; for (i = 0; i < 3000000; i++) printf "1,"; print "1]}" }' >"$work/many-object.json"
+  # Three million values in lists of 1,500, which libcamera reads: each list
+  # and object holds fewer than its limit of 2,000 entries.
+  awk 'BEGIN { printf "["; for (i = 0; i < 3000000; i++) printf "%s%s1%s", (i ? "," : ""), (i % 1500 ? "" : "["), (i % 1500 == 1499 ? "]" : ""); print "]" }' >"$work/many.json"
+  awk 'BEGIN { printf "{\"a\":["; for (i = 0; i < 3000000; i++) printf "%s%s1%s", (i ? "," : ""), (i % 1500 ? "" : "["), (i % 1500 == 1499 ? "]" : ""); print "]}" }' >"$work/many-object.json"
   while IFS='|' read -r file message; do
     case_begin "out of memory: $file"
     (ulimit -v "$memory"; exec "$TESSALY" convert "$work/$file" -o "$work/oom.json" >"$work/out" 2>"$work/err" </dev/null)
@@ -342,7 +344,7 @@ group_layout() {
 {"a": {"version": 2}, "b": ["version", "target"]}|vc4|out|{"version":"2","target":"bcm2835","algorithms":[{"a":{"version":"2"}},
 {"target": "pisp", "version": 2, "target": "vc4", "algorithms": []}|pisp|err|has the pisp layout already
 {"version": 2, "target": {"name": "pisp"}, "algorithms": []}|vc4|err|layout.json: error: target: unknown target ""; libcamera aborts the camera process
-{"version": 2, "target": "pisp"} trailing|pisp|err|:1: not JSON: garbage after data
+{"version": 2, "target": "pisp"} trailing|pisp|err|:1: not JSON: the text goes on after its end
 {"version": 2, "target": "pisp", |vc4|err|:1: not JSON:
 TABLE
 }

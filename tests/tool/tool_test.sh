@@ -67,7 +67,7 @@ write --bus 1|no file given|tessaly write --help
 write --bus 1 a.json b.json|unexpected argument 'b.json'|tessaly write --help
 write --bus 1 -|a file from standard input needs --yes|tessaly write --help
 convert|no input file given|tessaly convert --help
-convert --to vc5 in.json|unknown layout 'vc5' for --to: vc4 or pisp|tessaly convert --help
+convert --to vc5 in.json|unknown layout 'vc5' for --to: vc4 (or bcm2835) or pisp|tessaly convert --help
 template extra|unexpected argument 'extra'|tessaly template --help
 TABLE
 
@@ -295,7 +295,7 @@ TABLE
   case_begin "no JSON: the parser's line, no output file"
   run -- convert "$work/broken-line3.json" -o "$work/out.json"
   status_is 1; out_empty; err_lines_are 2; err_has "tessaly: $work/broken-line3.json:3: not JSON: "
-  err_has "  libcamera cannot read the file; correct the text here"
+  err_has "  the tool's library reads JSON only; correct the text here"
   no_file "$work/out.json"; no_temp_in "$work"
 
   case_begin "a top level that is no object"
@@ -317,8 +317,8 @@ no target|pisp|{"version": 2, "algorithms": []}|cannot convert FILE to pisp: it 
 no target|vc4|{"version": 2, "algorithms": []}|cannot convert FILE to vc4: it has version 2 but names no "target"|add "target": "bcm2835" at its top level; it then has the vc4 layout and needs no conversion
 no algorithms|pisp|{"version": 2, "target": "bcm2835"}|cannot convert FILE to pisp:|FILE: error: no "algorithms"; the pisp conversion converts the blocks listed there: add "algorithms": [
 a table value that is no number|pisp|{"version": 2,\n"target": "bcm2835", "algorithms": [ {\n"rpi.alsc": { "calibrations_Cr": [ { "ct": 3000, "table": [ 1, "abc", 3 ] } ] } } ] }|cannot convert FILE to pisp:|FILE:3: error: algorithms[0]."rpi.alsc".calibrations_Cr[0].table[1]: "abc" is no number that the pisp conversion can read; it resamples the whole grid
-an array in a legacy grid|pisp|{"rpi.alsc": {\n"luminance_lut": [ 1,\n[ 2 ] ] } }|cannot convert FILE to pisp:|FILE:3: error: "rpi.alsc".luminance_lut[1]: an array is no number that the pisp conversion can read
-a short legacy grid|pisp|{"rpi.alsc": {\n"luminance_lut": [ 1, 2, 3 ] } }|cannot convert FILE to pisp:|FILE:2: error: "rpi.alsc".luminance_lut: 3 values, where bcm2835 needs 192; libcamera refuses the file; give 192 values
+an array in a legacy grid|pisp|{"rpi.alsc": {\n"luminance_lut": [ 1,\n[ 2 ] ] } }|cannot convert FILE to pisp:|FILE:3: error: "rpi.alsc".luminance_lut[1]: a list is no number that the pisp conversion can read
+a short legacy grid|pisp|{"rpi.alsc": {\n"luminance_lut": [ 1, 2, 3 ] } }|cannot convert FILE to pisp:|FILE:2: error: "rpi.alsc".luminance_lut: 3 values, where bcm2835 needs 192; the pisp conversion resamples the 16 x 12 grid of a vc4 file; give 192 values
 a calibration without ct|pisp|{"rpi.alsc": { "calibrations_Cb": [ { "table": [ 1 ] } ] } }|cannot convert FILE to pisp:|FILE:1: error: "rpi.alsc".calibrations_Cb[0]: a calibration without "ct"; the pisp conversion needs the "ct" and the "table" of every calibration
 a calibration without table|pisp|{"version": 2, "target": "bcm2835", "algorithms": [ { "rpi.alsc": {\n"calibrations_Cr": [\n{ "ct": 3000 } ] } } ] }|cannot convert FILE to pisp:|FILE:3: error: algorithms[0]."rpi.alsc".calibrations_Cr[0]: a calibration without "table"
 a miscased target|pisp|{"version": 2, "target": "PiSP", "algorithms": []}|cannot convert FILE to pisp:|FILE: error: target: unknown target "PiSP"; libcamera aborts the camera process; use "bcm2835" or "pisp", in lower case

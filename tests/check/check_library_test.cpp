@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The checking library: the tree it reads, the value readers, the JSON scan
+// and its repair, and its verdict against libcamera's on labelled fixtures.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "document.hpp"
+#include "test_data.hpp"
+#include "tuning_check.hpp"
+#include "value_readers.hpp"
+
+namespace tessaly {
+namespace {
+
+using test_support::testData;
+
+std::string vc4(const std::string& algorithms) {
+    return "{ \"version\": 2.0, \"target\": \"bcm2835\", \"algorithms\": [ " + algorithms + " ] }";
+}
+
+const Finding* findingAt(const Report& report, const std::string& path) {
+    for (const Finding& finding : report.findings) {
+        if (finding.path.text() == path) {
+            return &finding;
+        }
+    }
+    return nullptr;
+}
+
+TEST(YamlTree, KeepsKindsTextsAndPlaces) {
+    const YamlTree tree("{\n\"a\":\n  [ 1,\n    'x', {}, [] ],\n b: { \"c\": -0.5e+3 } # comment\n}");
+    ASSERT_FALSE(tree.fault()) << tree.fault()->problem;
+    const Node& a = tree.root()["a"];
+    EXPECT_EQ(a.keyLine, 2U);
+    EXPECT_EQ(a.line, 3U);
+    ASSERT_EQ(a.children.size(), 4U);
+    EXPECT_EQ(a.children[1].text, "x");
+    EXPECT_EQ(a.children[1].line, 4U);
+    EXPECT_TRUE(a.children[2].isEmpty());
+    EXPECT_EQ(a.children[3].written, Node::Written::EmptyList);
+    EXPECT_EQ(tree.root()["b"]["c"].text, "-0.5e+3");
+    EXPECT_FALSE(tree.root()["missing"].exists());
+    EXPECT_FALSE(tree.root()["a"]["no lookup in a list"].exists());
+}
+
+TEST(YamlTree, FindsRepeatedKeysAtAnyDepthAndInLargeObjects) {
+    std::string large = "{ \"list\": [ {}, { \"x\": 1,\n \"x\": 2 } ]";
+    for (int i = 0; i < 100; ++i) {
+        large += ", \"k" + std::to_string(i) + "\": 0";
+    }
+    large += ",\n \"k7\": 1 }";
+    const YamlTree tree(large);
+    ASSERT_FALSE(tree.fault());
+    ASSERT_EQ(tree.repeatedKeys().size(), 2U);
+    EXPECT_EQ(tree.repeatedKeys()[0].path.text(), "list[1].x");
+    EXPECT_EQ(tree.repeatedKeys()[0].firstLine, 1U);
+    EXPECT_EQ(tree.repeatedKeys()[0].line, 2U);
+    EXPECT_EQ(tree.repeatedKeys()[1].path.text(), "k7");
+    EXPECT_EQ(tree.repeatedKeys()[1].line, 3U);
+}
+
+TEST(YamlTree, RefusesWhatLibcameraCannotRead) {
+    const std::string many = "[" + std::string(kMaxEntries * 2, ',').replace(0, 0, "") + "]";
+    std::string list1999 = "[0";
+    for (std::size_t i = 1; i < kMaxEntries; ++i) {
+        list1999 += ",0";
+    }
+    EXPECT_FALSE(YamlTree(list1999 + "]").fault());
+    EXPECT_TRUE(YamlTree(list1999 + ",0]").fault());
+    for (const char* text : {"", "{ \"a\": *x }", "{ [1]: 2 }", "{ \"a\": 1 } x", "{ \"a\": \"caf\xE9\" }",
+                             "{ \"a\": [0,,] }", "--- 1\n--- 2\n"}) {
+        EXPECT_TRUE(YamlTree(text).fault()) << text;
+    }
+    std::string deep(600, '[');
+    deep += std::string(600, ']');
+    ASSERT_TRUE(YamlTree(deep).fault());
+    EXPECT_EQ(YamlTree(deep).fault()->kind, ReadFault::Kind::TooDeep);
+}
+
+TEST(ValueReaders, ReadScalarsAsLibcameraDoes) {
+    struct Case {
+        Reader reader;
+        const char* text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {Reader::Number, ".5", true},     {Reader::Number, "+4700", true},  {Reader::Number, "0x10", true},
+        {Reader::Number, "nan", true},    {Reader::Number, "1e400", false}, {Reader::Number, "1e-400", false},
+        {Reader::Number, "\"1.5 \"", false},  {Reader::Number, "", false},      {Reader::Number, ".inf", false},
+        {Reader::Int32, "-3", true},      {Reader::Int32, "+3", false},     {Reader::Int32, "3.0", false},
+        {Reader::Uint16, "65535", true},  {Reader::Uint16, "65536", false}, {Reader::Uint8, "-0", false},
+        {Reader::Uint32, "007", true},    {Reader::Boolean, "true", true},  {Reader::Boolean, "True", false},
+        {Reader::Curve, "5", true},       {Reader::Curve, "[0, 1, 0.000001, 2]", false},
+        {Reader::Curve, "[0, 1, 0.000002, 2]", true}, {Reader::Curve, "[0, 1, 2]", false},
+        {Reader::Curve, "[]", false},     {Reader::Curve, "[[0, 1], [2, 3]]", false},
+        {Reader::Curve, "{\"a\": 0, \"b\": 1}", true},
+        {Reader::Matrix, "[1,2,3,4,5,6,7,8,9]", true}, {Reader::Matrix, "[[1,2,3],[4,5,6],[7,8,9]]", false},
+        {Reader::RealNumberList, "{\"a\": 1}", false}, {Reader::NumberList, "{\"a\": 1}", true},
+        {Reader::RealUintList, "[1, \"2\", 03]", true}, {Reader::RealUintList, "[1.0]", false},
+    };
+    for (const Case& c : cases) {
+        const YamlTree tree(std::string("{ \"v\": ") + (c.text[0] == '\0' ? "\"\"" : c.text) + " }");
+        ASSERT_FALSE(tree.fault()) << c.text;
+        EXPECT_EQ(readAs(c.reader, tree.root()["v"]).ok, c.ok) << readerWants(c.reader) << ": " << c.text;
+    }
+}
+
+TEST(JsonScan, FindsTrailingCommasAndTheFirstFault) {
+    const JsonScan scan = scanJson("{ \"a\": [ 1, 2,\n ],\n \"b\": { \"c\": 1, },\n}");
+    EXPECT_FALSE(scan.fault);
+    ASSERT_EQ(scan.trailingCommas.size(), 3U);
+    EXPECT_EQ(scan.trailingCommas[0].path.text(), "a");
+    EXPECT_EQ(scan.trailingCommas[1].path.text(), "b");
+    EXPECT_EQ(scan.trailingCommas[2].path.text(), "");
+    EXPECT_EQ(scan.trailingCommas[2].line, 3U);
+    struct Case {
+        const char* text;
+        std::uint32_t line;
+    };
+    for (const Case& c : {Case{"", 1}, Case{"{\n\"a\": 1\n\"b\": 2}", 3}, Case{"[ .5 ]", 1}, Case{"{ 'a': 1 }", 1},
+                          Case{"[1] x", 1}, Case{"[\"\xE9\"]", 1}, Case{"[\n\n01]", 3}}) {
+        const JsonScan bad = scanJson(c.text);
+        ASSERT_TRUE(bad.fault) << c.text;
+        EXPECT_EQ(bad.fault->line, c.line) << c.text;
+    }
+}
+
+TEST(JsonScan, RepairRemovesOnlyTrailingCommas) {
+    const RepairedText repaired = removeTrailingCommas("{ \"s\": \"a,]\", \"a\": [ 1, ],\n \"b\": 2, }");
+    EXPECT_EQ(repaired.text, "{ \"s\": \"a,]\", \"a\": [ 1 ],\n \"b\": 2 }");
+    EXPECT_EQ(describeRepair(repaired), "removed the trailing commas on lines 1 and 2");
+    // Two commas in a row are no trailing comma: the text stays as it is, and not JSON.
+    const RepairedText broken = removeTrailingCommas("[0,,]");
+    EXPECT_EQ(broken.text, "[0,,]");
+    EXPECT_FALSE(checkText(broken.text).loads());
+}
+
+TEST(Check, NamesTheMemberTheLineAndWhatLibcameraDoes) {
+    const Report report = checkText(vc4("{ \"rpi.agc\": { \"metering_modes\": { \"m\": {\n \"weights\": [ 1, 2 ] } } } },\n"
+                                        "{ \"rpi.hdr\": { \"enabled\": true, \"M\": { \"cadence\": [ 1 ] } } }"));
+    EXPECT_EQ(report.target, "bcm2835");
+    EXPECT_EQ(report.errors, 3U);
+    const Finding* weights = findingAt(report, "algorithms[0].\"rpi.agc\".metering_modes.m.weights");
+    ASSERT_NE(weights, nullptr);
+    EXPECT_EQ(weights->line, 2U);
+    EXPECT_EQ(weights->what, "2 weights, where bcm2835 needs 15");
+    EXPECT_FALSE(weights->aborts);
+    ASSERT_NE(findingAt(report, "algorithms[0].\"rpi.agc\".y_target"), nullptr);
+    const Finding* enabled = findingAt(report, "algorithms[1].\"rpi.hdr\".enabled");
+    ASSERT_NE(enabled, nullptr);
+    EXPECT_TRUE(enabled->aborts);
+    EXPECT_EQ(enabled->line, 3U);
+}
+
+TEST(Check, SaysWhetherTheTextIsStrictJson) {
+    const Report yaml = checkText("{ version: 2.0, 'target': \"bcm2835\", # vc4\n \"algorithms\": [ ] }");
+    EXPECT_TRUE(yaml.loads());
+    EXPECT_FALSE(yaml.strictJson);
+    ASSERT_EQ(yaml.notes, 1U);
+    EXPECT_EQ(yaml.findings.at(0).what.rfind("loads in libcamera; not JSON: ", 0), 0U);
+    EXPECT_TRUE(checkText(vc4("")).strictJson);
+}
+
+TEST(Check, KeepsAThousandFindingsAndCountsTheRest) {
+    // Three objects of 1,500 repeated keys each: within libcamera's limit of entries.
+    std::string text = "{ \"version\": 2.0, \"target\": \"bcm2835\", \"algorithms\": [ ]";
+    for (int object = 0; object < 3; ++object) {
+        text += ", \"x" + std::to_string(object) + "\": { \"a\": 0";
+        for (int i = 0; i < 1500; ++i) {
+            text += ", \"a\": 0";
+        }
+        text += " }";
+    }
+    const Report report = checkText(text + " }");
+    EXPECT_EQ(report.errors, 4500U);
+    EXPECT_EQ(report.findings.size(), kKeptFindings);
+    EXPECT_EQ(report.omitted(), 4500U - kKeptFindings);
+}
+
+// Each fixture with libcamera's own verdict for its target.
+TEST(Check, AgreesWithLibcameraOnTheLabelledFixtures) {
+    std::istringstream table(testData("check/libcamera/verdicts.txt"));
+    std::string row;
+    int rows = 0;
+    while (std::getline(table, row)) {
+        if (row.empty() || row[0] == '#') {
+            continue;
+        }
+        const std::size_t bar = row.find('|');
+        const std::size_t second = row.find('|', bar + 1);
+        const std::string file = row.substr(0, bar);
+        const std::string target = row.substr(bar + 1, second - bar - 1);
+        const int verdict = std::stoi(row.substr(second + 1));
+        const Report report = checkText(testData("check/libcamera/" + file), target);
+        EXPECT_EQ(report.loads(), verdict == 0) << file << " for " << target << ": libcamera says " << verdict;
+        if (verdict == 134) {
+            const bool aborts = std::any_of(report.findings.begin(), report.findings.end(),
+                                            [](const Finding& f) { return f.aborts; });
+            EXPECT_TRUE(aborts) << file << ": libcamera aborts, and no finding says so";
+        }
+        ++rows;
+    }
+    EXPECT_GT(rows, 0);
+}
+
+}  // namespace
+}  // namespace tessaly
