@@ -42,21 +42,22 @@ std::string formatSummary(const std::string& file, const Report& report) {
            (warnings != 0 ? ", " + plural(warnings, "warning") : "") + ")";
 }
 
-void printReport(const FileReport& file, std::FILE* out) {
-    const Report& report = file.report;
+void printReport(const FileReport& report, std::FILE* out) {
+    const FileReport& file = report;
     std::size_t printed = 0;
-    for (const Finding& finding : report.findings) {
+    for (const Finding& finding : file.report.findings) {
         if (printed == kPrintedFindings) {
             break;
         }
         std::fprintf(out, "%s\n", formatFinding(file.file, finding).c_str());
         ++printed;
     }
-    const std::size_t rest = report.errors + report.warnings + report.notes - printed;
+    const std::size_t rest = file.report.errors + file.report.warnings + file.report.notes - printed;
     if (rest != 0) {
-        std::fprintf(out, "%s: ... and %s more\n", printableText(file.file).c_str(), plural(rest, "finding").c_str());
+        std::fprintf(out, "%s: ... and %zu more %s\n", printableText(file.file).c_str(), rest,
+                     rest == 1 ? "finding" : "findings");
     }
-    std::fprintf(out, "%s\n", formatSummary(file.file, report).c_str());
+    std::fprintf(out, "%s\n", formatSummary(file.file, file.report).c_str());
 }
 
 std::string reportsAsJson(const std::vector<FileReport>& reports) {

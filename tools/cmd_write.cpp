@@ -409,9 +409,9 @@ int runWrite(const Invocation& invocation) {
     Payload payload = preparePayload(request);
 
     requireBusNode(request.target.bus);
-    const ModuleCheck check = checkModuleAndStoredSize(request.target.bus);
-    requireModule(request.target.bus, check);
-    const std::optional<std::uint32_t> backupBytes = storedSizeToBackUp(check);
+    const ModuleCheck moduleState = checkModuleAndStoredSize(request.target.bus);
+    requireModule(request.target.bus, moduleState);
+    const std::optional<std::uint32_t> backupBytes = storedSizeToBackUp(moduleState);
 
     showPreview(request, payload, request.backup ? backupBytes : std::nullopt);
     if (!request.yes && !confirmed("Continue?")) {

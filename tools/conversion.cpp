@@ -55,6 +55,10 @@ std::string convertLayout(const Document& document, const std::string& name, con
                       {"libcamera reads such a file as the legacy layout and tunes nothing; write \"version\": 2.0 "
                        "for a vc4 file, or remove \"version\" from a legacy one"});
     }
+    if (layout.hasVersion && !layout.algorithmsIsList) {
+        throw Failure("cannot convert " + name + ": its \"algorithms\" is not a list",
+                      {"write \"algorithms\": [ { \"rpi.black_level\": { ... } }, ... ], one object per block"});
+    }
     const std::string current = describeLayout(layout);
     if (current == wanted) {
         say(name + " has the " + wanted + " layout already; it is written unchanged");

@@ -197,11 +197,8 @@ void applyValue(const Rule& rule, const Scope& scope) {
         if (rule.style == Style::Default && !node.exists()) {
             return;
         }
-        const Reaction reaction = failureOf(rule.style);
-        const std::string hint = reaction == Reaction::Default && rule.reader != Reader::Number
-                                     ? std::string(rule.hint)
-                                     : std::string(rule.hint);
-        scope.fault(reaction, rule.key, *reading.at, reading.why, hint, isCount(rule.limit) ? nullptr : rule.says);
+        scope.fault(failureOf(rule.style), rule.key, *reading.at, reading.why, rule.hint,
+                    isCount(rule.limit) ? nullptr : rule.says);
         return;
     }
     if (!isCount(rule.limit)) {
@@ -307,6 +304,31 @@ void exposureProfile(const Scope& scope) {
     }
 }
 
+// Mode lists that load but leave the camera without what programs ask for.
+void modeList(const Scope& scope, const char* key, bool needed, const char* consequence) {
+    const Node& modes = scope.holder[key];
+    if (modes.isList()) {
+        scope.fault(Reaction::Loads, key, modes, "the modes are a list, not an object of named modes",
+                    "libcamera keeps only the last one, named \"\", so no program can select a mode by name; "
+                    "write an object such as { \"normal\": { ... } }");
+    } else if (needed && entriesOf(modes).empty()) {
+        scope.fault(Reaction::Loads, key, modes, modes.exists() ? "no mode" : "it is missing", consequence);
+    }
+}
+
+void agcModeLists(const Scope& scope) {
+    modeList(scope, "metering_modes", true,
+             "libcamera loads it with no metering weights, and the AGC fails at the first frame; give a metering mode");
+    modeList(scope, "exposure_modes", true,
+             "libcamera loads it with no exposure profile, and the first exposure is computed from nothing; give an "
+             "exposure mode");
+    modeList(scope, "constraint_modes", false, "");
+}
+
+void awbModeList(const Scope& scope) {
+    modeList(scope, "modes", false, "");
+}
+
 void agcChannelsPresent(const Scope& scope) {
     const Node& channels = scope.holder["channels"];
     if (channels.exists() && entriesOf(channels).empty()) {
@@ -379,13 +401,12 @@ void awbCtCurve(const Scope& scope) {
     double kept = 0;
     for (std::size_t i = 0; i < entries.size(); i += 3) {
         const double ct = readAs(Reader::Number, entries[i]).number;
-        if (i == 0) {
-            kept = ct;
-        } else if (ct == kept) {
+        if (i != 0 && ct == kept) {
             scope.fault(Reaction::Abort, "ct_curve", entries[i], "ct " + shownValue(entries[i]) + " repeats the one before it",
                         "give each colour temperature once, in increasing order");
             return;
-        } else if (ct > kept + 1e-6) {
+        }
+        if (i == 0 || ct > kept + 1e-6) {
             kept = ct;
         } else {
             scope.fault(Reaction::Loads, "ct_curve", entries[i],
@@ -449,10 +470,6 @@ const Table kConstraint = {
     value("y_target", Reader::Curve, Style::Required, "give a curve such as [ 0, 0.5, 1000, 0.5 ]"),
 };
 
-const Table kConstraintMode = {
-    // The constraints are the entries of the mode itself.
-};
-
 const Table kChannelConstraint = {
     value("channel", Reader::Uint32, Style::Required, "give the channel's number", Limit::None,
           "AGC channel constraint must have a channel"),
@@ -475,6 +492,7 @@ void constraintModes(const Scope& scope) {
 }
 
 const Table kAgcChannel = {
+    named(agcModeLists),
     each("metering_modes", kMeteringMode),
     each("exposure_modes", kExposureMode),
     named(constraintModes),
@@ -521,6 +539,7 @@ const Table kAwbPrior = {
 const Table kAwb = {
     named(awbCtCurve),
     named(awbModesPresent),
+    named(awbModeList),
     each("modes", kAwbMode),
     value("transverse_pos", Reader::Number, Style::Default, "write a number above 0", Limit::AboveZero,
           "AwbConfig: transverse_pos must be > 0"),
@@ -699,6 +718,10 @@ const Table kCacLutRows = {
 };
 
 void cacLuts(const Scope& scope) {
+    const TargetSizes* sizes = scope.out.sizes();
+    if (sizes == nullptr) {
+        return;  // a target that libcamera does not know: no grid to count against
+    }
     for (const char* key : kCacLutKeys) {
         if (!scope.holder.has(key)) {
             return;  // the stage is active only with all four
@@ -711,9 +734,9 @@ void cacLuts(const Scope& scope) {
         counted.count = entriesOf(lut).size();
         const std::string fault = limitFault(rule.limit, counted, lut, scope.out);
         if (!fault.empty()) {
-            const std::string hint = scope.out.sizes() != nullptr && scope.out.sizes()->grid.cacLut == 1
+            const std::string hint = sizes->grid.cacLut == 1
                                          ? "the " + scope.out.target() + " hardware has no such stage; remove the block or set \"enabled\": false"
-                                         : "give " + std::to_string(wantedCount(rule.limit, *scope.out.sizes())) + " values";
+                                         : "give " + std::to_string(wantedCount(rule.limit, *sizes)) + " values";
             scope.fault(Reaction::Refuse, rule.key, lut, fault, hint, rule.says);
             return;
         }

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t kKeptRepeatedKeys = 1000;
 // Objects of more members than this find repeated keys through a hash.
 constexpr std::size_t kLinearKeySearch = 16;
-constexpr std::size_t kArenaChunk = 64 * 1024;
+constexpr std::size_t kArenaChunk = std::size_t{64} * 1024;
 
 struct EventDeleter {
     void operator()(yaml_event_t* event) const {
@@ -240,8 +240,8 @@ private:
     // records `name` as the next member.
     static const Node* findKey(const Node& node, std::unordered_map<std::string_view, std::size_t>& index,
                                std::string_view name) {
-        const std::size_t next = node.children.size();
-        if (next < kLinearKeySearch) {
+        const std::size_t count = node.children.size();
+        if (count < kLinearKeySearch) {
             for (const Node& child : node.children) {
                 if (child.key == name) {
                     return &child;
@@ -250,11 +250,11 @@ private:
             return nullptr;
         }
         if (index.empty()) {
-            for (std::size_t i = 0; i < next; ++i) {
+            for (std::size_t i = 0; i < count; ++i) {
                 index.emplace(node.children[i].key, i);
             }
         }
-        const auto found = index.emplace(name, next);
+        const auto found = index.emplace(name, count);
         return found.second ? nullptr : &node.children[found.first->second];
     }
 

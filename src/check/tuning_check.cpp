@@ -171,7 +171,7 @@ private:
             }
             return kDefaultTarget;
         }
-        const std::string text(target.text);
+        std::string text(target.text);
         if (report && !isKnownTarget(text)) {
             add(fileFinding(FileRule::UnknownTarget, target.keyLine, target.keyColumn, Path().member("target"),
                             {escapedText(text)}));
@@ -383,6 +383,9 @@ TuningLayout layoutOf(const Document& document) {
     layout.isObject = root.isObject();
     layout.hasVersion = root.has("version");
     layout.versionIsNumber = !layout.hasVersion || readAs(Reader::Number, root["version"]).ok;
+    const Node& algorithms = root["algorithms"];
+    layout.algorithmsIsList = !algorithms.exists() || algorithms.isList() ||
+                              algorithms.written == Node::Written::EmptyList;
     const Node& target = root["target"];
     layout.hasTarget = target.exists();
     layout.target = target.isScalar() ? std::string(target.text) : std::string();

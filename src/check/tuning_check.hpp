@@ -109,6 +109,7 @@ struct TuningLayout {
     bool isObject = false;    ///< the top level is an object
     bool hasVersion = false;  ///< it has a "version": the version-2 layout
     bool versionIsNumber = true;  ///< its "version", if any, reads as a number
+    bool algorithmsIsList = true;  ///< its "algorithms", if any, is a list (or [])
     bool hasTarget = false;   ///< it has a "target"
     std::string target;       ///< its text ("" for a list or an object)
 };

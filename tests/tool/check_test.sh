@@ -141,7 +141,7 @@ group_check_rules() {
     out_line_starts "$rules/$file:$finding"
     out_has "$rules/$file: $summary"
   done <<'TABLE'
-duplicate_key.json||1|5: error: algorithms[0]."rpi.agc".y_target: it is missing; libcamera refuses the file; give a curve such as [ 0, 0.16, 1000, 0.165 ]|does not load on bcm2835 (2 errors)
+duplicate_key.json||1|9: error: algorithms[0]."rpi.agc".metering_modes.spot: the key "spot" appears again (first at line 7); libcamera refuses the whole file ("Duplicated k|does not load on bcm2835 (1 error, 1 warning)
 version3.json||1|2: error: version: 3.0 is no version that libcamera knows; it refuses the file ("Unrecognised version"); use version 2|does not load on bcm2835 (1 error)
 target_miscased.json||1|3: error: target: unknown target "PiSP"; libcamera aborts the camera process; use "bcm2835" or "pisp", in lower case|does not load (unknown target "PiSP"; 1 error)
 target_miscased.json|pisp|1|3: error: target: unknown target "PiSP"; libcamera aborts the camera process; use "bcm2835" or "pisp", in lower case|does not load on pisp (1 error)
@@ -149,10 +149,10 @@ no_target.json||0||loads on bcm2835 (1 warning)
 no_target.json|pisp|1||does not load on pisp (1 error, 1 warning)
 legacy_named_v2.json||0|3: warning: "target" and "algorithms" but no "version": libcamera reads the legacy layout and takes them for algorithm names, so nothing at all will b|loads on bcm2835 (1 warning)
 legacy_named_v2.json|pisp|1|2: error: target: the file is for bcm2835, not for pisp; the pisp pipeline refuses a file for another target; check it for its own target, or use a fi|does not load on pisp (1 error, 1 warning)
-weights_block.json||1|5: error: algorithms[0]."rpi.agc".y_target: it is missing; libcamera refuses the file; give a curve such as [ 0, 0.16, 1000, 0.165 ]|does not load on bcm2835 (2 errors)
-weights_pisp.json||1|8: error: algorithms[1]."rpi.agc".channels[0].y_target: it is missing; libcamera refuses the file; give a curve such as [ 0, 0.16, 1000, 0.165 ]|does not load on pisp (4 errors)
+weights_block.json||1|5: error: algorithms[0]."rpi.agc".metering_modes.matrix.weights: 14 weights, where bcm2835 needs 15; libcamera refuses the file ("AgcMeteringMode: Inc|does not load on bcm2835 (1 error, 1 warning)
+weights_pisp.json||1|8: error: algorithms[1]."rpi.agc".channels[0].metering_modes.spot.weights: 3 weights, where pisp needs 225; libcamera refuses the file ("AgcMeteringMo|does not load on pisp (2 errors, 2 warnings)
 alsc_sizes.json||1|6: error: algorithms[0]."rpi.alsc".luminance_lut: 3 values, where bcm2835 needs 192; libcamera refuses the file ("Invalid number of entries in LSC tab|does not load on bcm2835 (4 errors)
-cac_luts.json||1|6: error: algorithms[1]."rpi.ccm".ccms: it is missing; libcamera refuses the file ("No CCMs specified"); give a list of entries with "ct" and "ccm"|does not load on bcm2835 (1 error)
+cac_luts.json||1|5: error: algorithms[0]."rpi.cac".lut_rx: 2 values, where bcm2835 needs 1; libcamera refuses the file ("Bad CAC lut_rx table"); the bcm2835 hardware h|does not load on bcm2835 (1 error)
 cac_some_luts.json||0||loads on bcm2835
 two_dpc.json||1|7: error: algorithms[2]."rpi.dpc": a second block of the algorithm type "dpc" (the first is at line 5); libcamera refuses the file ("Algorithm type 'd|does not load on bcm2835 (1 error)
 hdr_faults.json||1|6: error: algorithms[0]."rpi.hdr".Unmerged: the mode has no cadence; libcamera aborts the camera program ("No cadence for HDR mode"); give the mode a |does not load on bcm2835 (4 errors)

@@ -90,7 +90,7 @@ TABLE
     status_is 1; out_empty; no_file "$work/refused.json"; no_temp_in "$work"; err_has "$refusal"
     current="--force writes it: $fixture"   # the module keeps the fixture
     run -- export "${sim[@]}" --target bcm2835 -o "$work/refused.json" --force
-    status_is 0; err_has "$error"; err_has "refused.json: does not load on bcm2835 (1 error)"
+    status_is 0; err_has "$error"; err_has "refused.json: does not load on bcm2835 (1 error"
     out_has "wrote $work/refused.json"
     "$TESSALY" check "$work/refused.json" >/dev/null 2>&1 && fail "check passes the forced file"
     rm -f "$work/refused.json"
