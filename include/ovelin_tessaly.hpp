@@ -112,8 +112,10 @@ public:
 
     /// @name Transfer primitives
     /// Each selects the address `state->chip_addr` on `state->bus_handle`
-    /// first. Each returns 0 on success and -1 on failure; a transfer
-    /// succeeds when the kernel reports every one of its messages done.
+    /// first (a failure prints `[NAME] Failed to set I2C address`). Each
+    /// returns 0 on success and -1 on failure: a transfer succeeds when the
+    /// kernel reports every one of its messages done, a plain write when
+    /// every byte was written.
     /// @{
 
     /// Sends `length` bytes of `data` in one write message.
@@ -124,7 +126,8 @@ public:
     /// register number, then the read, in one combined transfer.
     int i2c_read_reg(I2C_RW_STATE* state, unsigned char* buffer, unsigned short length);
     /// Writes `state->reg_value` to register `state->reg_addr` in one plain
-    /// write of six bytes.
+    /// write of six bytes (`[write32] Failed to write register` when it
+    /// fails).
     int write32(I2C_RW_STATE* state);
     /// Reads the 32-bit value of register `state->reg_addr` into
     /// `state->reg_value`, which a failure leaves as it was.
