@@ -58,11 +58,16 @@ install(FILES "${PROJECT_BINARY_DIR}/ovelin-tessaly.pc"
 
 if(TARGET tessaly)
   install(TARGETS tessaly RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tool)
-  # In the system's library directory the loader finds the library by
-  # itself; a search path there is one that Debian forbids.
-  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-    set_target_properties(tessaly PROPERTIES INSTALL_RPATH "")
-  endif()
+  # The installed program finds the library relative to itself (its
+  # $ORIGIN search path, tools/CMakeLists.txt), under whatever prefix it is
+  # installed. In /usr the loader finds the library by itself, and a search
+  # path there is one that Debian forbids: the prefix given at install time
+  # (cmake --install --prefix, CPack) decides.
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX MATCHES \"^/usr/*$\")
+      file(RPATH_REMOVE FILE \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tessaly\")
+    endif()
+    " COMPONENT tool)
 endif()
 if(TARGET ovelin_i2c_sim)
   # Where tools/CMakeLists.txt tells the program to look for it.

@@ -18,6 +18,7 @@ while IFS= read -r -d '' file; do
 done < <(find "$root" \( -path "$root/build" -o -path "$root/build-*" -o -path "$root/.git" -o -path "$root/tests/data" \) -prune -o \
   -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' -o -name '*.cpp.in' -o -name 'CMakeLists.txt' \
   -o -name '*.cmake' -o -name '*.cmake.in' -o -name '*.pc.in' -o -name '*.sh' -o -name '*.map' \
+  -o -name '*.py' -o -name 'Doxyfile*' \
   -o -path "$root/scripts/*" -o -path "$root/.ci/*" \) -print0)
 
 if [ "$checked" -eq 0 ]; then

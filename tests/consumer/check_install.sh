@@ -7,7 +7,8 @@
 #   check_install.sh BUILD_DIR [EMULATOR...]
 # EMULATOR runs programs of a cross build (CMAKE_CROSSCOMPILING_EMULATOR).
 # OVELIN_CXX is the build's C++ compiler; OVELIN_MULTIARCH the target's multiarch
-# triplet, for its pkg-config files.
+# triplet, for its pkg-config files; READELF the build's readelf (readelf by
+# default).
 set -euo pipefail
 build=$(cd "${1:?usage: check_install.sh BUILD_DIR [EMULATOR...]}" && pwd)
 shift
@@ -50,11 +51,10 @@ cmake --build "$scratch/consumer-build" >/dev/null
 "${run[@]}" "$scratch/consumer-build/consumer"
 
 echo "the installed tool, on its emulated module"
-# Configured for the prefix /usr, the tool carries no search path for its
-# library, which the system's loader finds there.
-if [ "$(cache CMAKE_INSTALL_PREFIX)" = /usr ]; then
-  export LD_LIBRARY_PATH="$lib"
-fi
+# It finds the installed library relative to itself, also in a build
+# configured for the prefix /usr: only an install into /usr leaves it
+# without a search path.
+"${READELF:-readelf}" -d "$prefix/bin/tessaly" | grep -q 'RUNPATH.*\[\$ORIGIN/' || fail "the installed tool has no \$ORIGIN search path"
 tool=("${run[@]}" "$prefix/bin/tessaly")
 "${tool[@]}" --version | grep -qx "tessaly $version" || fail "the installed tool has another version"
 "${tool[@]}" probe --sim-fast --sim-state "$scratch/module.state"
