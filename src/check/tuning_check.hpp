@@ -37,7 +37,7 @@ const char* severityName(Severity severity);
 
 /// One thing that check found in a text.
 struct Finding {
-    Severity severity = Severity::Note;
+    Severity severity = Severity::Note;  ///< error, warning or note
     std::uint32_t line = 0;    ///< counted from 1; 0: the whole text
     std::uint32_t column = 0;  ///< counted from 1; 0: none
     Path path;                 ///< the member; empty for the whole text
@@ -53,12 +53,15 @@ struct Finding {
 /// JSON scan. Cheap to pass around; immutable.
 class Document {
 public:
+    /// Reads `text` once, both ways. Throws std::bad_alloc when memory runs out.
     explicit Document(std::string text);
     ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
+    /// The text as it was given.
     const std::string& text() const { return text_; }
+    /// The text as libcamera's YAML reader reads it.
     const YamlTree& tree() const { return *tree_; }
     /// The text as strict JSON: its first fault and its trailing commas.
     const JsonScan& json() const { return json_; }
@@ -73,14 +76,15 @@ private:
 /// the text, and the count of every finding.
 struct Report {
     std::string target;              ///< the target checked for, or "" for a text that is no tuning file
-    std::vector<Finding> findings;
-    std::size_t errors = 0;          ///< all of them, the ones not kept included
-    std::size_t warnings = 0;
-    std::size_t notes = 0;
+    std::vector<Finding> findings;   ///< the kept findings, in the order of the text
+    std::size_t errors = 0;          ///< all the errors, the ones not kept included
+    std::size_t warnings = 0;        ///< all the warnings
+    std::size_t notes = 0;           ///< all the notes
     bool strictJson = false;         ///< the library, convert and write take the text as it is
 
     /// libcamera loads the file: no error.
     bool loads() const { return errors == 0; }
+    /// The number of findings of a severity, the ones not kept included.
     std::size_t count(Severity severity) const;
     /// The findings that were counted but not kept.
     std::size_t omitted() const { return errors + warnings + notes - findings.size(); }
