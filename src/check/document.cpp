@@ -220,14 +220,18 @@ private:
             node.kind = Node::Kind::Object;
             node.written = Node::Written::Object;
             const std::string_view name = keep(key->data.scalar.value, key->data.scalar.length);
+            // The line of the member met first, read before the new member
+            // may move the children.
             const Node* first = findKey(node, index, name);
+            const std::optional<std::uint32_t> firstLine =
+                first != nullptr ? std::optional<std::uint32_t>(first->keyLine) : std::nullopt;
             node.children.emplace_back();
             Node& member = node.children.back();
             member.key = name;
             member.keyLine = lineOf(key->start_mark);
             member.keyColumn = columnOf(key->start_mark);
-            if (first != nullptr) {
-                repeated(path.member(name), first->keyLine, member);
+            if (firstLine) {
+                repeated(path.member(name), *firstLine, member);
             }
             if (!value(next(), member, path.member(name), depth + 1)) {
                 return false;
