@@ -31,11 +31,14 @@ public:
                 continue;
             }
             cpuNs = run.cpu_accumulated_time / static_cast<double>(run.iterations) * 1e9;
+            const auto rate = run.counters.find("bytes_per_second");
+            bytesPerSecond = rate != run.counters.end() ? static_cast<double>(rate->second) : 0;
             measured = true;
         }
     }
 
     double cpuNs = 0;
+    double bytesPerSecond = 0;
     bool measured = false;
 };
 
@@ -54,6 +57,16 @@ std::string formatNs(double ns) {
     } else {
         std::snprintf(text, sizeof text, "%.1f ms", ns / 1e6);
     }
+    return text;
+}
+
+// " (35.2 MB/s)", or "" for no rate.
+std::string formatRate(double bytesPerSecond) {
+    if (bytesPerSecond <= 0) {
+        return "";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, " (%.1f MB/s)", bytesPerSecond / 1e6);
     return text;
 }
 
@@ -81,10 +94,13 @@ struct Line {
 
 }  // namespace
 
-void Harness::time(const std::string& name, Body body) {
-    benchmark::RegisterBenchmark(name.c_str(), [body = std::move(body)](benchmark::State& state) {
+void Harness::time(const std::string& name, Body body, std::size_t bytes) {
+    benchmark::RegisterBenchmark(name.c_str(), [body = std::move(body), bytes](benchmark::State& state) {
         for (auto _ : state) {
             body();
+        }
+        if (bytes != 0) {
+            state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
         }
     });
 }
@@ -144,7 +160,7 @@ void Harness::run(int rounds, const std::string& filter) {
             return std::regex_search(name, selected);
         });
         if (wanted && unitOf(names) == nullptr) {
-            units_.push_back({names, {}});
+            units_.push_back({names, {}, {}});
         }
     }
     LastRunReporter reporter;
@@ -155,6 +171,7 @@ void Harness::run(int rounds, const std::string& filter) {
         }
         for (Unit& unit : units_) {
             std::vector<double> measured(unit.names.size());
+            std::vector<double> rates(unit.names.size());
             // Turn about: neither side always runs first.
             for (std::size_t i = 0; i < unit.names.size(); ++i) {
                 const std::size_t side = round % 2 == 0 ? i : unit.names.size() - 1 - i;
@@ -164,8 +181,10 @@ void Harness::run(int rounds, const std::string& filter) {
                     throw std::runtime_error("no timing of " + unit.names[side]);
                 }
                 measured[side] = reporter.cpuNs;
+                rates[side] = reporter.bytesPerSecond;
             }
             unit.rounds.push_back(measured);
+            unit.rates.push_back(rates);
         }
     }
     if (showProgress) {
@@ -194,6 +213,14 @@ bool Harness::print(std::FILE* out) const {
         }
         return ns;
     };
+    // The rate of that round.
+    auto fastestRate = [](const Unit& unit, std::size_t side) {
+        std::size_t best = 0;
+        for (std::size_t r = 0; r < unit.rounds.size(); ++r) {
+            best = unit.rounds[r][side] < unit.rounds[best][side] ? r : best;
+        }
+        return unit.rates[best][side];
+    };
     auto medianRatio = [](const Unit& unit) {
         std::vector<double> ratios;
         for (const auto& round : unit.rounds) {
@@ -212,8 +239,8 @@ bool Harness::print(std::FILE* out) const {
                     continue;  // filtered out on the command line
                 }
                 const double ratio = medianRatio(*unit);
-                line.cells[2] = formatNs(fastest(*unit, 0));
-                line.cells[3] = formatNs(fastest(*unit, 1));
+                line.cells[2] = formatNs(fastest(*unit, 0)) + formatRate(fastestRate(*unit, 0));
+                line.cells[3] = formatNs(fastest(*unit, 1)) + formatRate(fastestRate(*unit, 1));
                 line.cells[4] = formatRatio(ratio);
                 if (row.target > 0) {
                     char target[32];
@@ -228,7 +255,8 @@ bool Harness::print(std::FILE* out) const {
                 if (unit == nullptr || unit->rounds.empty()) {
                     continue;
                 }
-                line.cells[2] = formatNs(fastest(*unit, 0) / row.units) + " / " + row.unitName;
+                line.cells[2] = formatNs(fastest(*unit, 0) / row.units) + " / " + row.unitName +
+                                formatRate(fastestRate(*unit, 0));
                 break;
             }
             case Row::Kind::Check:

@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -42,7 +43,9 @@ struct Row {
 class Harness {
 public:
     // Registers a timing of `body`, called once per benchmark iteration.
-    void time(const std::string& name, Body body);
+    // When `bytes` is not 0, each call processes that many bytes, and the
+    // table shows the throughput beside the time.
+    void time(const std::string& name, Body body, std::size_t bytes = 0);
 
     // Declares a table row: `subject` against `floor`; `target` is the
     // largest ratio that meets the goal, or 0 when no goal is set.
@@ -69,10 +72,12 @@ public:
 
 private:
     // The timings that run side by side (one or two), and what each round
-    // measured of them: CPU time per iteration in ns, in the same order.
+    // measured of them: CPU time per iteration in ns, and bytes per second
+    // of CPU time (0 when not counted), in the same order.
     struct Unit {
         std::vector<std::string> names;
         std::vector<std::vector<double>> rounds;
+        std::vector<std::vector<double>> rates;
     };
     const Unit* unitOf(const std::vector<std::string>& names) const;
     Row& add(Row::Kind kind, const std::string& group, const std::string& label);
@@ -92,6 +97,7 @@ std::string bytes(std::uint64_t count);
 // Registration of each group, in the order of the table.
 void registerCodec(Harness& harness);
 void registerConversions(Harness& harness);
+void registerCheck(Harness& harness);
 void registerResample(Harness& harness);
 void registerLink(Harness& harness);
 

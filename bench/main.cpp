@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
         SilencedStdout silence;
         bench::registerCodec(harness);
         bench::registerConversions(harness);
+        bench::registerCheck(harness);
         bench::registerResample(harness);
         bench::registerLink(harness);
         harness.run(rounds, benchmark::GetBenchmarkFilter());

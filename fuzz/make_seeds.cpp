@@ -8,6 +8,10 @@
 //                       smallest also at level 0 (stored blocks) and level 1
 // OUT_DIR/resampleTable the lens-shading tables of the version-2 files on the
 //                       16 x 12 -> 32 x 32 grid, and a few other shapes
+// OUT_DIR/check         the legacy and version-2 files, the pisp text that
+// OUT_DIR/repair        convertPISP makes of vc4-v2/imx477.json, and the
+//                       small files of check/
+#include "ovelin_tessaly.hpp"
 #include "resample_input.hpp"
 
 #include <algorithm>
@@ -107,7 +111,7 @@ int main(int argc, char** argv) {
     }
     const fs::path data = argv[1];
     const fs::path out = argv[2];
-    for (const char* target : {"convert", "convertPISP", "decompress", "resampleTable"}) {
+    for (const char* target : {"convert", "convertPISP", "decompress", "resampleTable", "check", "repair"}) {
         fs::create_directories(out / target);
     }
 
@@ -117,6 +121,20 @@ int main(int argc, char** argv) {
             const std::string name = std::string(layout) + "-" + file.stem().string();
             texts.emplace_back(name, readFile(file));
         }
+    }
+
+    std::string pisp = readFile(data / "vc4-v2" / "imx477.json");
+    if (Ovelin::OvelinUtils::convertPISP(pisp) != 0) {
+        throw std::runtime_error("convertPISP refused vc4-v2/imx477.json");
+    }
+    std::vector<std::pair<std::string, std::string>> checked = texts;
+    checked.emplace_back("pisp-imx477", pisp);
+    for (const auto& file : jsonFiles(data / "check")) {
+        checked.emplace_back("check-" + file.stem().string(), readFile(file));
+    }
+    for (const auto& [name, text] : checked) {
+        writeFile(out / "check" / name, text.data(), text.size());
+        writeFile(out / "repair" / name, text.data(), text.size());
     }
 
     const std::string* smallest = nullptr;

@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Fuzzes the checking library: reads arbitrary text as libcamera reads it and
+// checks it for the file's own target, bcm2835 and pisp. Properties:
+//  - a text that is strict JSON gets the same verdict (loads or not, and the
+//    number of errors) once a blank follows each of its commas;
+//  - the reports as `check --json` prints them are valid UTF-8 and strict
+//    JSON.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check_output.hpp"
+#include "fuzz_check.hpp"
+#include "json_scan.hpp"
+#include "tuning/nesting_guard.hpp"
+#include "tuning_check.hpp"
+
+namespace {
+
+using namespace tessaly;
+
+const char* const kTargets[] = {"", "bcm2835", "pisp"};
+
+// `text`, strict JSON, with a blank after every comma outside strings. The
+// bytes that the library's reader skips as a byte-order mark stay as they are.
+std::string spacedCommas(const std::string& text) {
+    const std::size_t start = Ovelin::tuning::jsonTextStart(text.substr(0, 3));
+    std::string out = text.substr(0, start);
+    out.reserve(text.size() + text.size() / 8);
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : std::string_view(text).substr(start)) {
+        out += c;
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == ',') {
+            out += ' ';
+        }
+    }
+    return out;
+}
+
+// Whether `text` is well-formed UTF-8: no overlong form, no surrogate,
+// nothing above U+10FFFF.
+bool validUtf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead < 0x80) {
+            length = 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (text.size() - at < length) {
+            return false;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) {
+                return false;
+            }
+        }
+        at += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const Document document(text);
+    // The file's name as the user gave it may hold any bytes: the text's
+    // first line stands for it.
+    const std::string name = text.substr(0, std::min<std::size_t>(text.find('\n'), 64));
+
+    std::vector<FileReport> reports;
+    for (const char* target : kTargets) {
+        reports.push_back({name, check(document, target)});
+    }
+
+    if (document.json().strict()) {
+        const Document spaced(spacedCommas(text));
+        FUZZ_CHECK(spaced.json().strict());
+        for (std::size_t t = 0; t < reports.size(); ++t) {
+            const Report again = check(spaced, kTargets[t]);
+            FUZZ_CHECK(again.loads() == reports[t].report.loads());
+            FUZZ_CHECK(again.errors == reports[t].report.errors);
+        }
+    }
+
+    const std::string json = reportsAsJson(reports);
+    FUZZ_CHECK(validUtf8(json));
+    const JsonScan scan = scanJson(json);
+    FUZZ_CHECK(!scan.fault);
+    FUZZ_CHECK(scan.trailingCommas.empty());
+    return 0;
+}
