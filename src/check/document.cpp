@@ -20,13 +20,44 @@ constexpr std::size_t kKeptRepeatedKeys = 1000;
 constexpr std::size_t kLinearKeySearch = 16;
 constexpr std::size_t kArenaChunk = std::size_t{64} * 1024;
 
-struct EventDeleter {
-    void operator()(yaml_event_t* event) const {
-        yaml_event_delete(event);
-        delete event;
+// One event of libyaml's, held by value and deleted with it; empty after a
+// fault.
+class Event {
+public:
+    Event() = default;
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    Event(Event&& other) noexcept : event_(other.event_), held_(other.held_) { other.held_ = false; }
+    Event& operator=(Event&& other) noexcept {
+        if (this != &other) {
+            release();
+            event_ = other.event_;
+            held_ = other.held_;
+            other.held_ = false;
+        }
+        return *this;
     }
+    ~Event() { release(); }
+
+    // Parses the next event into this one; false after a fault.
+    bool parse(yaml_parser_t& parser) {
+        release();
+        held_ = yaml_parser_parse(&parser, &event_) != 0;
+        return held_;
+    }
+    explicit operator bool() const { return held_; }
+    const yaml_event_t* operator->() const { return &event_; }
+
+private:
+    void release() {
+        if (held_) {
+            yaml_event_delete(&event_);
+            held_ = false;
+        }
+    }
+    yaml_event_t event_{};
+    bool held_ = false;
 };
-using Event = std::unique_ptr<yaml_event_t, EventDeleter>;
 
 std::uint32_t lineOf(const yaml_mark_t& mark) {
     return static_cast<std::uint32_t>(mark.line + 1);
@@ -105,9 +136,8 @@ public:
 private:
     // The next event, or nothing after a fault of libyaml's, which is recorded.
     Event next() {
-        Event event(new yaml_event_t);
-        if (yaml_parser_parse(&parser_, event.get()) == 0) {
-            delete event.release();
+        Event event;
+        if (!event.parse(parser_)) {
             ReadFault fault;
             fault.line = lineOf(parser_.problem_mark);
             fault.column = columnOf(parser_.problem_mark);
@@ -116,7 +146,6 @@ private:
                 fault.problem += std::string(" ") + parser_.context;
             }
             tree_.fault_ = fault;
-            return nullptr;
         }
         return event;
     }

@@ -142,7 +142,7 @@ private:
                 }
                 continue;
             }
-            const std::size_t length = utf8SequenceLength(text_, at_);
+            const std::size_t length = c < 0x80 ? 1 : utf8SequenceLength(text_, at_);
             if (length == 0) {
                 return fault("a byte that is not UTF-8 in a string");
             }

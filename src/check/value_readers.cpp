@@ -48,11 +48,23 @@ Reading readNumber(const Node& node) {
     if (!node.isScalar() || node.text.empty()) {
         return failed(node, missingOr(node, "a number"));
     }
-    const std::string text(node.text);  // NUL-terminated for strtod
+    // strtod needs a NUL-terminated text; short ones, nearly all, are copied
+    // on the stack. libcamera's own check is the NUL: a text with a NUL in
+    // it reads up to there.
+    char shortText[64];
+    std::string longText;
+    const char* text = shortText;
+    if (node.text.size() < sizeof shortText) {
+        node.text.copy(shortText, node.text.size());
+        shortText[node.text.size()] = '\0';
+    } else {
+        longText = std::string(node.text);
+        text = longText.c_str();
+    }
     char* end = nullptr;
     errno = 0;
-    const double value = strtodC(text.c_str(), &end);
-    if (*end != '\0' || text.size() != std::string::size_type(end - text.c_str())) {
+    const double value = strtodC(text, &end);
+    if (*end != '\0') {
         return failed(node, shownValue(node) + " is not a number");
     }
     if (errno == ERANGE) {
