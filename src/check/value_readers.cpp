@@ -121,12 +121,40 @@ Reading readCurve(const Node& node) {
     return succeeded(node, 0, entries.size() / 2);
 }
 
+// Whether a scalar is a plain decimal that strtod reads whole, within the
+// range of a double: an optional sign, at most 40 digits with at most one
+// point, no exponent. Most table entries are such; the others go through
+// strtod.
+bool isPlainDecimal(std::string_view text) {
+    constexpr std::size_t kMaxPlainLength = 40;  // keeps the value above 1e-40 and below 1e40
+    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (text.size() - i == 0 || text.size() > kMaxPlainLength) {
+        return false;
+    }
+    bool digit = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
 Reading readList(const Node& node, Reader entry, bool real) {
     if (real && !node.isList()) {
         return failed(node, node.exists() ? shownValue(node) + " is not a list" : "it is missing");
     }
     const std::vector<Node>& entries = entriesOf(node);
     for (const Node& value : entries) {
+        if (entry == Reader::Number && value.isScalar() && isPlainDecimal(value.text)) {
+            continue;
+        }
         const Reading reading = readAs(entry, value);
         if (!reading.ok) {
             return failed(value, reading.why);

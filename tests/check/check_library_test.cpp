@@ -99,7 +99,15 @@ TEST(ValueReaders, ReadScalarsAsLibcameraDoes) {
         {Reader::Matrix, "[1,2,3,4,5,6,7,8,9]", true}, {Reader::Matrix, "[[1,2,3],[4,5,6],[7,8,9]]", false},
         {Reader::RealNumberList, "{\"a\": 1}", false}, {Reader::NumberList, "{\"a\": 1}", true},
         {Reader::RealUintList, "[1, \"2\", 03]", true}, {Reader::RealUintList, "[1.0]", false},
+        // Lists of plain decimals take a shorter way than strtod: the same verdicts.
+        {Reader::NumberList, "[.5, 5., -0, +4700, 012]", true}, {Reader::NumberList, "[\"-\"]", false},
+        {Reader::NumberList, "[\".\"]", false}, {Reader::NumberList, "[\"1.2.3\"]", false},
+        {Reader::NumberList, "[1e400]", false},
+        {Reader::NumberList, "[0.0000000000000000000000000000000000001]", true},
     };
+    const std::string tiny = "[0." + std::string(400, '0') + "1]";
+    const YamlTree tinyTree("{ \"v\": " + tiny + " }");
+    EXPECT_FALSE(readAs(Reader::NumberList, tinyTree.root()["v"]).ok) << "a decimal below the double range";
     for (const Case& c : cases) {
         const YamlTree tree(std::string("{ \"v\": ") + (c.text[0] == '\0' ? "\"\"" : c.text) + " }");
         ASSERT_FALSE(tree.fault()) << c.text;
