@@ -708,13 +708,16 @@ const Table kNoise = {
     value("reference_slope", Reader::Number, Style::Required, "give a number"),
 };
 
-const char* const kCacLutKeys[] = {"lut_rx", "lut_ry", "lut_bx", "lut_by"};
-
-const Table kCacLutRows = {
-    value("lut_rx", Reader::Text, Style::Required, "", Limit::CacLut, "Bad CAC lut_rx table"),
-    value("lut_ry", Reader::Text, Style::Required, "", Limit::CacLut, "Bad CAC lut_ry table"),
-    value("lut_bx", Reader::Text, Style::Required, "", Limit::CacLut, "Bad CAC lut_bx table"),
-    value("lut_by", Reader::Text, Style::Required, "", Limit::CacLut, "Bad CAC lut_by table"),
+// The luts of "rpi.cac", in the order libcamera checks them, with its message.
+struct CacLut {
+    const char* key;
+    const char* says;
+};
+const CacLut kCacLuts[] = {
+    {"lut_rx", "Bad CAC lut_rx table"},
+    {"lut_ry", "Bad CAC lut_ry table"},
+    {"lut_bx", "Bad CAC lut_bx table"},
+    {"lut_by", "Bad CAC lut_by table"},
 };
 
 void cacLuts(const Scope& scope) {
@@ -722,22 +725,24 @@ void cacLuts(const Scope& scope) {
     if (sizes == nullptr) {
         return;  // a target that libcamera does not know: no grid to count against
     }
-    for (const char* key : kCacLutKeys) {
-        if (!scope.holder.has(key)) {
+    for (const CacLut& lut : kCacLuts) {
+        if (!scope.holder.has(lut.key)) {
             return;  // the stage is active only with all four
         }
     }
-    // libcamera stops at the first lut of the wrong size.
-    for (const Rule& rule : kCacLutRows) {
-        const Node& lut = scope.holder[rule.key];
+    // libcamera stops at the first lut of the wrong size; entries that are
+    // not numbers become 0 silently.
+    for (const CacLut& lut : kCacLuts) {
+        const Node& node = scope.holder[lut.key];
         Reading counted;
-        counted.count = entriesOf(lut).size();
-        const std::string fault = limitFault(rule.limit, counted, lut, scope.out);
+        counted.count = entriesOf(node).size();
+        const std::string fault = limitFault(Limit::CacLut, counted, node, scope.out);
         if (!fault.empty()) {
             const std::string hint = sizes->grid.cacLut == 1
-                                         ? "the " + scope.out.target() + " hardware has no such stage; remove the block or set \"enabled\": false"
-                                         : "give " + std::to_string(wantedCount(rule.limit, *sizes)) + " values";
-            scope.fault(Reaction::Refuse, rule.key, lut, fault, hint, rule.says);
+                                         ? "the " + scope.out.target() +
+                                               " hardware has no such stage; remove the block or set \"enabled\": false"
+                                         : "give " + std::to_string(sizes->grid.cacLut) + " values";
+            scope.fault(Reaction::Refuse, lut.key, node, fault, hint, lut.says);
             return;
         }
     }
