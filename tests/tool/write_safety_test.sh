@@ -303,14 +303,6 @@ group_driver() {
   fi
 }
 
-# Runs the tool as a user without root's power over file modes.
-as_user() {
-  if [ "$(id -u)" -eq 0 ]; then
-    setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
-  else
-    "$@"
-  fi
-}
 
 group_state() {
   need_emulator
@@ -345,14 +337,22 @@ TABLE
   # emulator meets the folder.
   chmod 711 "$work"
   local fresh="$work/fresh.state"
+  # The file to store, where the other user may read it.
+  local tuning="$work/tuning.json"
+  cp "$vc4" "$tuning"; chmod 644 "$tuning"
   "$TESSALY" probe --sim-fast --sim-state "$fresh" >/dev/null 2>&1 </dev/null
   [ -s "$fresh" ] || fail "a fresh module wrote no state file"
   local long
   long=$(printf 'n%.0s' $(seq 250))   # the lock file's name fits, the temporary's does not
-  local setups=("read-only folder|$work/ro|module.state|Permission denied|as_user")
-  if [ "$(id -u)" -ne 0 ] || setpriv --reuid=65534 --regid=65534 --clear-groups -- test -x "$TESSALY"; then :
+  # As root, the read-only folder is met by user 65534, who has no power over
+  # file modes; any other user meets it as it is.
+  local setups=("read-only folder|$work/ro|module.state|Permission denied|other user")
+  local user_tool=("$TESSALY")
+  if [ "$(id -u)" -ne 0 ]; then :
+  elif other_user_tool; then
+    user_tool=("${other_user[@]}")
   else
-    echo "user 65534 cannot run $TESSALY here; the read-only folder is left to the long-name case"
+    echo "the read-only folder is left to the long-name case: $other_user_why"
     setups=()
   fi
   setups+=("name without room for a temporary file|$work/long|$long|File name too long|")
@@ -364,9 +364,12 @@ TABLE
       rm -rf "$dir"; mkdir "$dir"
       : >"$path.lock"
       if [ "$prepare" = "state file" ]; then cp "$fresh" "$path"; fi
-      if [ -n "$runner" ]; then chown -R 65534:65534 "$dir" 2>/dev/null; chmod 555 "$dir"; fi
+      local tool=("$TESSALY")
+      if [ -n "$runner" ]; then
+        chown -R 65534:65534 "$dir" 2>/dev/null; chmod 555 "$dir"; tool=("${user_tool[@]}")
+      fi
       # shellcheck disable=SC2086
-      $runner env XDG_STATE_HOME="$dir" "$TESSALY" $command --sim-fast --sim-state "$path" \
+      env XDG_STATE_HOME="$dir" "${tool[@]}" $command --sim-fast --sim-state "$path" \
         </dev/null >"$work/out" 2>"$work/err"
       status=$?
       status_is 1; err_has "$message"; err_has "cannot create a file in $dir: $cause"
@@ -376,8 +379,8 @@ TABLE
       chmod 755 "$dir"
     done <<TABLE
 no state file yet|none|probe|ovelin_i2c_sim: cannot write the state file $path
-a store that cannot persist|state file|write --yes --no-backup $vc4|tessaly: storing '$vc4' failed: lost contact with the module while waiting for its verdict
-a store that cannot persist, unverified|state file|write --yes --no-backup --no-verify $vc4|; the module's store did not persist
+a store that cannot persist|state file|write --yes --no-backup $tuning|tessaly: storing '$tuning' failed: lost contact with the module while waiting for its verdict
+a store that cannot persist, unverified|state file|write --yes --no-backup --no-verify $tuning|; the module's store did not persist
 TABLE
   done
 
