@@ -2,6 +2,7 @@
 #include "module_options.hpp"
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -92,7 +93,8 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
         }
         return target;
     }
-    if (!args.has("force")) {
+    target.force = args.has("force");
+    if (!target.force) {
         requireNoDriver(target.bus);
     }
     requireBusNode(target.bus);
@@ -102,6 +104,53 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
 
 std::string describeTarget(const ModuleTarget& target) {
     return busNode(target.bus) + (target.simulated ? " (emulated)" : "");
+}
+
+namespace {
+
+// Whether `path` is the emulator's default state file.
+bool isDefaultState(const std::string& path) {
+    try {
+        return path == defaultStatePath();
+    } catch (const Failure&) {
+        return false;  // no default without a home folder
+    }
+}
+
+// `path` from the root, so that the command works from any folder.
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) {
+        return path;
+    }
+    return std::string(cwd) + "/" + path;
+}
+
+}  // namespace
+
+std::string moduleCommand(const std::string& words, const ModuleTarget& target, bool bus) {
+    std::string command = "tessaly " + words;
+    if (!target.simulated) {
+        if (bus) {
+            command += " --bus " + std::to_string(target.bus);
+        }
+        return command + (target.force ? " --force" : "");
+    }
+    command += " --simulate";
+    if (bus && target.bus != 1) {
+        command += " --bus " + std::to_string(target.bus);
+    }
+    const SimulateOptions simulation = simulationInForce();
+    if (simulation.fast) {
+        command += " --sim-fast";
+    }
+    if (!simulation.statePath.empty() && !isDefaultState(simulation.statePath)) {
+        command += " --sim-state " + shellWord(absolutePath(simulation.statePath));
+    }
+    return command;
 }
 
 }  // namespace tessaly
