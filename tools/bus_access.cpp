@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "library_output.hpp"
+#include "module_options.hpp"
 #include "module/protocol.hpp"
 #include "ovelin_tessaly.hpp"
 #include "report.hpp"
@@ -92,16 +93,20 @@ ModuleCheck askModule(int bus, StoredSize storedSize) {
     StatusLine status;
     LibraryOutput library(status);
     Ovelin::Device device;
+    errno = 0;
     if (device.init(bus) == 0) {
+        check.identityFailure = "cannot open " + busNode(bus) + ": " + errnoText(errno);
         return check;
     }
-    check.present = device.probe() == 1;
+    const IdentityRead read = readIdentity(device);
+    if (!read.identity) {
+        check.nothingAnswers = read.nothingAnswers;
+        check.identityFailure = read.failure;
+        return check;
+    }
+    check.present = *read.identity == Ovelin::protocol::kModuleIdentity;
     if (!check.present) {
-        // probe() does not say whether its read failed or found another identity.
-        device.rw_state.reg_addr = Ovelin::DEVICE_ID_REG;
-        if (device.read32(&device.rw_state) == 0) {
-            check.otherIdentity = device.rw_state.reg_value;
-        }
+        check.otherIdentity = *read.identity;
     }
     if (check.present && storedSize == StoredSize::Read) {
         std::uint32_t size = 0;
@@ -113,6 +118,21 @@ ModuleCheck askModule(int bus, StoredSize storedSize) {
 }
 
 }  // namespace
+
+IdentityRead readIdentity(Ovelin::Device& device) {
+    IdentityRead read;
+    device.rw_state.reg_addr = Ovelin::DEVICE_ID_REG;
+    errno = 0;
+    if (device.read32(&device.rw_state) == 0) {
+        read.identity = device.rw_state.reg_value;
+        return read;
+    }
+    const int error = errno;
+    // The kernel's drivers report an address that no device acknowledges so.
+    read.nothingAnswers = error == ENXIO || error == EREMOTEIO;
+    read.failure = error != 0 ? errnoText(error) : "the transfer did not complete";
+    return read;
+}
 
 std::string moduleAddress() {
     return hexByte(Ovelin::protocol::kModuleAddress);
@@ -190,19 +210,27 @@ ModuleCheck checkModuleAndStoredSize(int bus) {
     return askModule(bus, StoredSize::Read);
 }
 
-void requireModule(int bus, const ModuleCheck& check) {
+void requireModule(const ModuleTarget& target, const ModuleCheck& check) {
     if (check.present) {
         return;
     }
+    const std::string detect = moduleCommand("detect", target, false);
     if (check.otherIdentity) {
-        throw Failure("a device answers at " + moduleAddress() + " on i2c-" + std::to_string(bus) +
+        throw Failure("a device answers at " + moduleAddress() + " on i2c-" + std::to_string(target.bus) +
                           " but it is not the module (identity " + hexByte(*check.otherIdentity) + ")",
                       {"the module answers with identity " + hexByte(Ovelin::protocol::kModuleIdentity) +
-                       "; is the camera module on another bus? 'tessaly probe --bus N' tries one"});
+                           "; is the camera module on another bus? to see where it answers: " + detect});
     }
-    throw Failure("no module answers at address " + moduleAddress() + " on " + busNode(bus),
-                  {"is the camera module connected to this bus and powered? 'tessaly probe "
-                   "--bus N' tries another bus"});
+    if (check.nothingAnswers || check.identityFailure.empty()) {
+        throw Failure("no module answers at address " + moduleAddress() + " on " + busNode(target.bus),
+                      {"is the camera module connected to this bus and powered? to see where it answers: " +
+                       detect});
+    }
+    throw Failure("reading the module's identity at " + moduleAddress() + " on " + describeTarget(target) +
+                      " failed: " + check.identityFailure,
+                  {"the module was left as it is; a failed transfer can be passing: try the same command again",
+                   "if it fails again, is the camera module connected and powered? to see where it answers: " +
+                       detect});
 }
 
 std::optional<std::string> boundDriver(int bus) {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly detect: the board's I2C buses and the buses the module answers on.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -56,8 +57,17 @@ std::string lookForModule(int bus, bool emulated) {
     StatusLine status;
     LibraryOutput library(status, {}, LibraryOutput::Lines::Hidden);
     Ovelin::Device device;
-    if (device.init(bus) == 0 || device.probe() != 1) {
-        return "no module";
+    if (device.init(bus) == 0) {
+        return "cannot open: " + errnoText(errno);
+    }
+    const IdentityRead read = readIdentity(device);
+    if (!read.identity) {
+        return read.nothingAnswers ? "no module" : "reading the identity failed: " + read.failure;
+    }
+    if (*read.identity != Ovelin::protocol::kModuleIdentity) {
+        char text[64];
+        std::snprintf(text, sizeof text, "no module: a device with identity 0x%02x answers", unsigned{*read.identity});
+        return text;
     }
     Ovelin::OvelinUtils module(bus);
     const int version = module.getVersion();

@@ -120,6 +120,20 @@ other_user_tool() {
   fi
 }
 
+# paste_into_bash LINE...: types the lines into an interactive bash, as a
+# user pastes them into a terminal (history expansion on, no startup
+# files), with the tool on PATH as "tessaly": the first line is a command,
+# the others the answers that it reads. Sets $status to the command's;
+# its output goes where the checks look (stderr also holds bash's prompts).
+paste_into_bash() {
+  mkdir -p "$work/bin"
+  ln -sfn "$TESSALY" "$work/bin/tessaly"
+  printf '%s\n' "$@" |
+    env PATH="$work/bin:$PATH" HISTFILE="$work/bash_history" timeout 120 bash --norc --noprofile -i \
+      >"$work/out" 2>"$work/err"
+  status=$?
+}
+
 need_emulator() {
   if [ -z "$SIM_LIBRARY" ] || [ ! -f "$SIM_LIBRARY" ]; then
     echo "the module emulator is not built; skipping the $group tests"

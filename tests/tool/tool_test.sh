@@ -96,6 +96,34 @@ group_probe() {
   case_begin "a module that answers with another identity"
   run OVELIN_SIM_ID=0x31 -- probe "${sim[@]}"
   status_is 1; out_empty; err_has "tessaly: a device answers at 0x0c on i2c-1 but it is not the module (identity 0x31)"
+  err_has "to see where it answers: tessaly detect --simulate --sim-fast --sim-state $state"
+  current="$current: the command printed"
+  paste_into_bash "$(sed -n 's/^.*to see where it answers: //p' "$work/err")" y
+  status_is 0; grep -qE '^/dev/i2c-1\* +emulated bus +module, version 0x00010006$' "$work/out" || fail "the bus row: $(cat "$work/out")"
+
+  # A failed identity read is said to be one, with its cause, by every
+  # module command: no other device answered, and nothing was changed.
+  while IFS='|' read -r env cause; do
+    for command in probe "probe --json" read "write --yes $vc4" "export --target pisp -o $work/exported.json"; do
+      case_begin "a failed identity read ($env): $command"
+      # shellcheck disable=SC2086
+      run "$env" -- $command "${sim[@]}"
+      local message="reading the module's identity at 0x0c on /dev/i2c-1 (emulated) failed: $cause"
+      status_is 1; err_has "tessaly: $message"; err_has "try the same command again"
+      err_lacks "not the module"; err_lacks "identity 0x30"; err_lacks "[set_tuning_data]"
+      if [ "$command" = "probe --json" ]; then
+        [ "$(cat "$work/out")" = "{\"bus\": 1, \"node\": \"/dev/i2c-1\", \"emulated\": true, \"present\": false, \"error\": \"$message\"}" ] ||
+          fail "JSON: $(cat "$work/out")"
+      else
+        out_empty
+      fi
+      no_file "$work/exported.json"; stored_is "$stored"
+    done
+  done <<'TABLE'
+OVELIN_SIM_FAIL=rdwr=1|Input/output error
+OVELIN_SIM_FAIL=select=1|Input/output error
+OVELIN_SIM_FAIL=partial=1|the transfer did not complete
+TABLE
 
   case_begin "a failed info read: what was read is shown, the library's lines go to stderr"
   # Combined transfers: the tool's presence check, the gate and the version
@@ -154,11 +182,22 @@ group_read() {
   err_has "tessaly: the module stores no tuning file"
   [ "$(cat "$work/keep.json")" = old ] || fail "the output file was changed"; no_temp_in "$work"
 
-  case_begin "a transfer that fails mid-way leaves no output file"
+  # Transfers 1 and 2 check the module, 3 is the identity before the
+  # download, 4 its size read, 5 on its blocks.
+  case_begin "a transfer that fails mid-way leaves no output file, and says which block failed and why"
+  rm -f "$state"; "$TESSALY" probe "${sim[@]}" >/dev/null 2>&1 </dev/null   # what a fresh module stores
+  local blocks=$(( ($(wc -c <"$state") + 63) / 64 ))
   run OVELIN_SIM_FAIL=rdwr=10 -- read "${sim[@]}" -o "$work/partial.json"
-  status_is 1; err_has "[get_tuning_data] Read failed, Length:"
-  err_has "tessaly: reading the tuning file from /dev/i2c-1 (emulated) failed"
+  status_is 1; err_has "[get_tuning_data] Read failed, Length: 320"
+  err_has "tessaly: reading the tuning file from /dev/i2c-1 (emulated) failed: reading block 6 of $blocks failed: Input/output error"
+  err_has "  the module keeps what it stores; a failed transfer can be passing: try the same command again"
   no_file "$work/partial.json"; no_temp_in "$work"
+
+  case_begin "a stored text that inflates to nothing is said to be that"
+  printf '\x78\x9c\x03\x00\x00\x00\x00\x01' >"$state"
+  run -- read "${sim[@]}"
+  status_is 1; out_empty
+  err_has "tessaly: the data that the module stores inflates to an empty text, which is no tuning file"
 
   case_begin "data that does not inflate"
   run OVELIN_SIM_SIZE=100 -- read "${sim[@]}" -o "$work/cut.json"
@@ -227,6 +266,26 @@ group_write() {
   case_begin "no JSON, stored with --raw"
   run -- write "${sim[@]}" --yes --raw "$work/broken.json"
   status_is 0; err_has "raw text, not checked"; stored_is "$work/broken.json"
+
+  # A text that the module could not give back as a tuning file is refused
+  # before anything is sent, with or without --raw.
+  printf '' >"$work/empty.txt"; printf ' \n\t\r\n' >"$work/blank.txt"
+  for file in empty blank; do
+    for raw in "" --raw; do
+      case_begin "refused before anything is sent: the $file text ${raw:-checked}"
+      rm -f "$work/transcript"
+      # shellcheck disable=SC2086
+      run OVELIN_SIM_TRANSCRIPT="$work/transcript" -- write "${sim[@]}" --yes $raw "$work/$file.txt"
+      status_is 1; out_empty
+      err_has "tessaly: '$work/$file.txt' $([ $file = empty ] && echo "is empty" || echo "holds only blanks"), which the module could not give back as a tuning file"
+      err_has "  nothing was written to the module"
+      ! grep -qE '^(select|rdwr|write) ' "$work/transcript" 2>/dev/null || fail "the module was talked to"
+      stored_is "$stored"
+    done
+  done
+  case_begin "refused before anything is sent: an empty standard input"
+  run -- write "${sim[@]}" --yes --raw -
+  status_is 1; err_has "tessaly: standard input is empty, which the module could not give back as a tuning file"
 
   case_begin "a file that cannot be read"
   run -- write "${sim[@]}" --yes "$work/missing.json"

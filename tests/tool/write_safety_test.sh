@@ -55,8 +55,9 @@ wait_for_err() {
 }
 
 # run_printed_restore EXPECTED: the last run's stderr names the command that
-# restores the backup ("'COMMAND' restores it"); checks that it is EXPECTED,
-# then runs exactly that command, answering yes, and expects success.
+# restores the backup ("restore it with: COMMAND"); checks that it is
+# EXPECTED, then pastes exactly that line into an interactive bash, answers
+# yes to its question, and expects success.
 # The emulated module's lock file holds the process id of its last holder,
 # and nothing else.
 lock_holds_only_a_pid() {
@@ -66,12 +67,10 @@ lock_holds_only_a_pid() {
 
 run_printed_restore() {
   local command
-  command=$(sed -n "s/^.*; '\(tessaly write .*\)' restores it\$/\1/p" "$work/err")
-  [ "$command" = "$1" ] || { fail "the restore command printed is '$command', expected '$1'"; return 1; }
-  printf 'y\n' >"$work/yes"
-  eval "set -- ${command#tessaly }"
-  run_with_input "$work/yes" -- "$@"
-  status_is 0
+  command=$(sed -n 's/^.*; restore it with: \(tessaly write .*\)$/\1/p' "$work/err")
+  [ "$command" = "$1" ] || { fail "the restore command printed is [$command], expected [$1]"; return 1; }
+  paste_into_bash "$command" y
+  status_is 0; err_has "tessaly: the module stored "
 }
 
 group_backup() {
@@ -100,6 +99,25 @@ group_backup() {
   status_is 0; stored_is "$stored"
   [ "$(find "$backups" -type f | wc -l)" -eq 2 ] || fail "the restore kept no backup of its own"
 
+  # Backups made within one second: "ls | tail -n 1" is the newest. A backup
+  # made earlier in the second stands in for the first; the two writes
+  # then make the second and the third (tried again when the second ends
+  # between them).
+  case_begin "backups within one second sort in the order made"
+  local base=""
+  for _ in 1 2 3 4 5; do
+    rm -rf "$backups"; mkdir -p "$backups"
+    base="$backups/tuning-$(date +%Y%m%d-%H%M%S)-i2c-1-emulated-0x00010006"
+    : >"$base.json"
+    "$TESSALY" write "${sim[@]}" --yes --no-verify "$small" >/dev/null 2>&1 </dev/null
+    run -- write "${sim[@]}" --yes --no-verify "$vc4"
+    [ -e "${base}_02.json" ] && [ -e "${base}_03.json" ] && break
+  done
+  status_is 0; err_has "tessaly: backup of the tuning file that the module stores now: ${base}_03.json"
+  [ "$(LC_ALL=C ls "$backups" | tr '\n' ' ')" = "$(basename "$base").json $(basename "$base")_02.json $(basename "$base")_03.json " ] ||
+    fail "the backups sort as: $(LC_ALL=C ls "$backups" | tr '\n' ' ')"
+  same_file "${base}_03.json" "$small"
+
   case_begin "--no-backup keeps none"
   rm -rf "$backups"
   run -- write "${sim[@]}" --yes --no-backup "$vc4"
@@ -110,26 +128,55 @@ group_backup() {
   run OVELIN_SIM_SIZE=0xFFFFFFFF -- write "${sim[@]}" --yes --no-verify "$vc4"
   status_is 0; err_has "tessaly: the module stores no tuning file now, so no backup is needed"; no_file "$backups"
 
-  # The update never starts when the backup cannot be made.
-  while IFS='|' read -r name env message; do
+  # The update never starts when the backup cannot be made. --no-backup is
+  # advised only where the module stores nothing readable, saying why, and
+  # following the advice then stores the file; after a failed transfer,
+  # trying again is the remedy, and it works.
+  rm -f "$state"; "$TESSALY" probe "${sim[@]}" >/dev/null 2>&1 </dev/null   # what a fresh module stores
+  local blocks=$(( ($(wc -c <"$state") + 63) / 64 ))
+  local again="a failed transfer can be passing: try the same command again"
+  local nothing=", so there is nothing to back up: --no-backup stores without a backup"
+  while IFS='|' read -r name env message remedy; do
     case_begin "no backup, no update: $name"
     rm -rf "$backups"; mkdir -p "$(dirname "$backups")"
     case $name in
       "backups is a file") : >"$backups" ;;
       "a stored blob that does not inflate") printf 'no zlib stream' >"$state" ;;
+      "a stored empty text") printf '\x78\x9c\x03\x00\x00\x00\x00\x01' >"$state" ;;
     esac
     cp "$state" "$work/before.state" 2>/dev/null || cp "$stored" "$work/before.json"
     # shellcheck disable=SC2086
     run $env -- write "${sim[@]}" --yes "$vc4"
-    status_is 1; err_has "$message"
-    err_has "nothing was written to the module; --no-backup stores without a backup"
+    status_is 1; err_has "$message"; err_has "  $remedy"
+    err_has "  nothing was written to the module"
     err_lacks "[set_tuning_data]"
     if [ -f "$work/before.state" ]; then same_file "$state" "$work/before.state"; else stored_is "$stored"; fi
     rm -f "$work/before.state"
+    case $remedy in
+      *--no-backup*)
+        current="$name: following the advice"
+        # shellcheck disable=SC2086
+        run $env -- write "${sim[@]}" --yes --no-backup --no-verify "$vc4"
+        status_is 0; err_has "tessaly: the module stored '$vc4'" ;;
+      "$again")
+        err_lacks "--no-backup"
+        current="$name: trying again"
+        run -- write "${sim[@]}" --yes "$vc4"
+        status_is 0; err_has "tessaly: the module stored '$vc4'"
+        [ "$(find "$backups" -type f | wc -l)" -eq 1 ] || fail "no backup was kept" ;;
+      *) err_lacks "--no-backup" ;;
+    esac
   done <<TABLE
-backups is a file||tessaly: cannot create the backup '$backups/tuning-
-a block of the download fails|OVELIN_SIM_FAIL=rdwr=8|tessaly: reading the backup failed: the module gave no tuning file
-a stored blob that does not inflate||tessaly: reading the backup failed: the data that the module stores does not inflate
+backups is a file||tessaly: cannot create the backup '$backups/tuning-|make room for the backup, or set XDG_STATE_HOME to a folder where it can be kept
+a block of the download fails|OVELIN_SIM_FAIL=rdwr=8|tessaly: reading the backup failed: reading block 2 of $blocks failed: Input/output error|$again
+a later block of the download fails|OVELIN_SIM_FAIL=rdwr=20|tessaly: reading the backup failed: reading block 14 of $blocks failed: Input/output error|$again
+a block that stops before its end|OVELIN_SIM_FAIL=partial=9|tessaly: reading the backup failed: reading block 3 of $blocks failed: the transfer did not complete|$again
+the identity read before the download fails|OVELIN_SIM_FAIL=rdwr=5|tessaly: reading the backup failed: reading the module's identity failed: Input/output error|$again
+the size read of the download fails|OVELIN_SIM_FAIL=rdwr=6|tessaly: reading the backup failed: reading the stored size failed: Input/output error|$again
+the start of the read-out fails|OVELIN_SIM_FAIL=write=1|tessaly: reading the backup failed: starting the read-out failed: Input/output error|$again
+a stored blob that does not inflate||tessaly: reading the backup failed: the data that the module stores does not inflate|the data that it stores does not inflate$nothing
+a stored empty text||tessaly: reading the backup failed: the data that the module stores inflates to an empty text, which is no tuning file|the data that it stores is an empty text$nothing
+a size register that says 0 bytes|OVELIN_SIM_SIZE=0|tessaly: reading the backup failed: the module stores no tuning file (its size register says that it stores 0 bytes)|its size register says that it stores nothing$nothing
 TABLE
 }
 
@@ -143,8 +190,9 @@ group_verify() {
   # A module that reports success but stores something else. The command
   # printed then puts the previous file back byte for byte, even one that the
   # checks refuse (a repeated key, a trailing comma), on another bus, with a
-  # state file whose path has a blank.
-  local odd="$work/odd.json" spaced="$work/my module.state"
+  # state file whose path has a blank, a "$", a "!" and a single quote, as
+  # pasted into an interactive bash.
+  local odd="$work/odd.json" spaced="$work/my \$HOME's module!.state"
   printf '{"a": 1, "a": 2,}\n' >"$odd"
   local target=(--bus 2 --sim-fast --sim-state "$spaced")
   while IFS='|' read -r commit message; do
@@ -157,12 +205,33 @@ group_verify() {
     backup=$(the_backup) || { fail "$backup"; continue; }
     same_file "$backup" "$odd"
     run_printed_restore \
-      "tessaly write --simulate --bus 2 --sim-fast --sim-state \"$spaced\" --raw --no-backup $backup" || continue
+      "tessaly write --simulate --bus 2 --sim-fast --sim-state '$work/my \$HOME'\\''s module!.state' --raw --no-backup $backup" ||
+      continue
     "$TESSALY" read "${target[@]}" >"$work/stored" 2>/dev/null </dev/null
     same_file "$work/stored" "$odd"
   done <<'TABLE'
 keep|tessaly: the module reported success, but what it stores differs from
 damage|tessaly: the module reported success, but reading back failed: the data that the module stores does not inflate
+TABLE
+
+  # A read-back that fails on a transfer says which step failed and why, and
+  # names the complete command that reads the module again. For the small
+  # file without a backup, transfers 1 and 2 check the module, 3 to 6 are
+  # the update, 7 is the identity before the read-back, 8 its size read, 9
+  # its one block.
+  while IFS='|' read -r env cause; do
+    case_begin "a read-back that fails: $env"
+    run "$env" -- write "${sim[@]}" --yes --no-backup "$small"
+    status_is 1; err_lacks "verified"
+    err_has "tessaly: the module reported success, but reading back failed: $cause"
+    err_has "  a failed transfer can be passing; to read what the module stores again: tessaly read --simulate --sim-fast --sim-state $state"
+    current="$current: the command printed"
+    paste_into_bash "$(sed -n 's/^.*to read what the module stores again: //p' "$work/err")"
+    status_is 0; out_is_file "$small"
+  done <<'TABLE'
+OVELIN_SIM_FAIL=rdwr=7|reading the module's identity failed: Input/output error
+OVELIN_SIM_FAIL=rdwr=8|reading the stored size failed: Input/output error
+OVELIN_SIM_FAIL=rdwr=9|reading block 1 of 1 failed: Input/output error
 TABLE
 
   case_begin "--no-verify does not read back"
@@ -209,7 +278,7 @@ group_hold() {
     stop_write
     status_is 130
     backup=$(the_backup) || { fail "$backup"; continue; }
-    err_has "tessaly: update abandoned; the module may hold no usable tuning file; restore the backup with 'tessaly write --simulate --sim-state $state --raw --no-backup $backup'"
+    err_has "tessaly: update abandoned; the module may hold no usable tuning file; restore the backup with: tessaly write --simulate --sim-state $state --raw --no-backup $backup"
     err_lacks "verified"
     run -- write "${sim[@]}" --yes "$backup"
     status_is 0; stored_is "$stored"
