@@ -23,6 +23,12 @@ bool isKnownTarget(const std::string& target);
 // "bcm2835|pisp", for messages and help.
 std::string knownTargets();
 
+// The target of a pipeline name, as the commands take it (check --target,
+// export --target, convert --to): "bcm2835" for "bcm2835" and for "vc4",
+// the name of its layout (the bcm2835 pipeline is the vc4 one), "pisp" for
+// "pisp"; nothing for any other name.
+std::optional<std::string> pipelineTarget(const std::string& name);
+
 struct Board {
     std::string model;   // as the device tree names it, or the family's boards
     std::string target;  // its pipeline
@@ -34,8 +40,9 @@ std::optional<Board> detectBoard();
 
 // The emulated board of a --simulate run: "pi5", "pi4", "pi3", "pi2",
 // "pi1", or "none" for a machine that is not a Raspberry Pi. Throws
-// UsageError naming `command` for another name.
-std::optional<Board> emulatedBoard(const std::string& command, const std::string& name);
+// UsageError naming `command` and the `setting` that gave the name (the
+// option "--sim-board" or the variable "OVELIN_SIM_BOARD") for another name.
+std::optional<Board> emulatedBoard(const std::string& command, const std::string& name, const std::string& setting);
 
 // The names that emulatedBoard() knows, separated by "|".
 std::string emulatedBoardNames();

@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly convert: a tuning file into the vc4 or the pisp layout.
+#include <optional>
+#include <string>
+
+#include "board.hpp"
 #include "command_line.hpp"
 #include "command_checks.hpp"
 #include "commands.hpp"
@@ -22,10 +26,12 @@ int runConvert(const Invocation& invocation) {
                                         ? "no input file given"
                                         : "unexpected argument '" + args.positional()[1] + "'");
     }
-    const std::string wanted = args.value("to", "pisp");
-    if (wanted != "vc4" && wanted != "pisp") {
-        throw UsageError("convert", "unknown layout '" + wanted + "' for --to: vc4 or pisp");
+    const std::optional<std::string> target = pipelineTarget(args.value("to", "pisp"));
+    if (!target) {
+        throw UsageError("convert",
+                         "unknown layout '" + args.value("to") + "' for --to: vc4 or pisp (bcm2835 names vc4)");
     }
+    const std::string wanted = layoutOfTarget(*target);
     const std::string file = args.positional().front();
     const std::string shownFile = file == "-" ? std::string("<stdin>") : file;
     Output output(fileOption("convert", args, "output"));
@@ -70,7 +76,8 @@ extern const Command kConvertCommand = {
     "libcamera accepts and the library refuses, needs --repair.\n"
     "\n"
     "Options:\n"
-    "  -t, --to LAYOUT      vc4 or pisp (default: pisp)\n"
+    "  -t, --to LAYOUT      vc4 (also called bcm2835, its pipeline) or pisp\n"
+    "                       (default: pisp)\n"
     "  -o, --output FILE    write into FILE, which is replaced only on success\n"
     "      --pretty         indent the JSON text\n"
     "      --repair         remove trailing commas from IN first, naming the lines\n"

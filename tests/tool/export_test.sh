@@ -120,6 +120,35 @@ TABLE
   status_is 0; err_has 'the default metering mode changes from "matrix" to "centre-weighted"'
   err_has "imx290.json: loads on pisp (1 warning)"
 
+  case_begin "--target vc4 names the bcm2835 pipeline"
+  run TESSALY_DEVICE_TREE="$work/dt/pi5/compatible" -- export "${sim[@]}" --target vc4 -o "$work/t.json"
+  status_is 0; [ "$(target_of "$work/t.json")" = bcm2835 ] || fail "the file's target is $(target_of "$work/t.json")"
+  out_has "for the bcm2835 pipeline"
+
+  # A device tree whose files are folders: the file that could not be read
+  # is named, and the SoC family alone names the board where "compatible"
+  # was read.
+  device_tree "$work/dt/odd" "" raspberrypi,5-model-b brcm,bcm2712
+  rm -f "$work/dt/odd/model"; mkdir "$work/dt/odd/model"
+  case_begin "a device tree whose model is a folder"
+  run TESSALY_DEVICE_TREE="$work/dt/odd/compatible" -- export "${sim[@]}" -o "$work/odd.json"
+  status_is 0; err_lacks "basic_filebuf"
+  err_has "tessaly: warning: cannot read $work/dt/odd/model: Is a directory; the board is named after its SoC alone"
+  err_has "tessaly: board: Raspberry Pi 5, Pi 500 or Compute Module 5, pipeline pisp"
+  [ "$(target_of "$work/odd.json")" = pisp ] || fail "the file's target is $(target_of "$work/odd.json")"
+  case_begin "a device tree whose compatible is a folder"
+  mkdir -p "$work/dt/folder/compatible"
+  run TESSALY_DEVICE_TREE="$work/dt/folder/compatible" -- export "${sim[@]}" -o "$work/folder.json"
+  status_is 2; err_lacks "basic_filebuf"; no_file "$work/folder.json"
+  err_has "tessaly: warning: cannot read $work/dt/folder/compatible: Is a directory; the board's SoC is not known from it"
+  err_has "name the pipeline with --target bcm2835|pisp"
+
+  # An emulated board's name is checked where it was given.
+  case_begin "an unknown board in OVELIN_SIM_BOARD"
+  run OVELIN_SIM_BOARD=pi9 -- export "${sim[@]}" -o "$work/pi9.json"
+  status_is 2; no_file "$work/pi9.json"
+  err_has "tessaly: unknown board 'pi9' in OVELIN_SIM_BOARD: pi5|pi4|pi3|pi2|pi1|none"; err_lacks "for --sim-board"
+
   case_begin "--target wins over the board"
   run TESSALY_DEVICE_TREE="$work/dt/pi5/compatible" -- export "${sim[@]}" --target bcm2835 -o "$work/t.json"
   status_is 0; [ "$(target_of "$work/t.json")" = bcm2835 ] || fail "--target was not taken"
@@ -149,14 +178,16 @@ TABLE
   run TESSALY_DEVICE_TREE="$work/dt/pc/compatible" OVELIN_SIM_BOARD=pi5 -- export --bus 1 -o "$work/hw.json"
   status_is 2; err_has "name the pipeline with --target"
 
-  # The stock files are never written, whichever way the path leads there.
+  # The stock files are never written, whichever way the path leads there,
+  # as packaged and as a libcamera built from source keeps them.
   ln -s /usr/share "$work/share-link"
   ln -s /usr/share/libcamera/ipa/rpi/pisp/imx477.json "$work/stock-link.json"
+  ln -s /usr/local/share/libcamera "$work/local-link"
   while IFS='|' read -r path; do
     path=${path//WORK/$work}
     case_begin "refuses the stock path $path"
     run OVELIN_SIM_TRANSCRIPT="$work/transcript" -- export "${sim[@]}" --target pisp -o "$path"
-    status_is 1; out_empty; err_has "refusing to write /usr/share/libcamera"; err_has "stay as they are"
+    status_is 1; out_empty; err_has "refusing to write /usr/"; err_has "/share/libcamera"; err_has "stay as they are"
     ! grep -q 'select' "$work/transcript" 2>/dev/null || fail "the module was talked to"
     rm -f "$work/transcript"
   done <<'TABLE'
@@ -165,6 +196,10 @@ TABLE
 /usr/share/../share/libcamera/ipa/rpi/vc4/imx477.json
 WORK/share-link/libcamera/ipa/rpi/vc4/imx477.json
 WORK/stock-link.json
+/usr/local/share/libcamera/ipa/rpi/pisp/imx477.json
+/usr/local/share/libcamera
+/usr/local/../local/share/libcamera/ipa/rpi/vc4/imx477.json
+WORK/local-link/ipa/rpi/pisp/imx708.json
 TABLE
   [ -L "$work/stock-link.json" ] || fail "the link to the stock file was replaced"
 
@@ -227,9 +262,9 @@ TABLE
     status_is 2; out_empty; err_has "tessaly: $message"
   done <<'TABLE'
 --target PiSP --simulate|unknown target 'PiSP' for --target: bcm2835|pisp
---target vc4 --simulate|unknown target 'vc4' for --target: bcm2835|pisp
 --sim-board pi5 --bus 1|--sim-board names an emulated board: it needs --simulate
 --simulate --sim-board pi6|unknown board 'pi6' for --sim-board: pi5|pi4|pi3|pi2|pi1|none
+--simulate --target vc5|unknown target 'vc5' for --target: bcm2835|pisp (vc4 names bcm2835)
 --simulate -o -|export writes a file that programs are pointed at: name it with -o FILE
 --simulate extra|unexpected argument 'extra'
 --target pisp|no bus given

@@ -67,7 +67,7 @@ write --bus 1|no file given|tessaly write --help
 write --bus 1 a.json b.json|unexpected argument 'b.json'|tessaly write --help
 write --bus 1 -|a file from standard input needs --yes|tessaly write --help
 convert|no input file given|tessaly convert --help
-convert --to vc5 in.json|unknown layout 'vc5' for --to: vc4 or pisp|tessaly convert --help
+convert --to vc5 in.json|unknown layout 'vc5' for --to: vc4 or pisp (bcm2835 names vc4)|tessaly convert --help
 template extra|unexpected argument 'extra'|tessaly template --help
 TABLE
 
@@ -330,6 +330,10 @@ group_convert() {
   run -- convert --to vc4 "$legacy" -o "$work/legacy-vc4.json"
   status_is 0; out_empty; grep -qF '{"version":"2","target":"bcm2835","algorithms":[' "$work/legacy-vc4.json" ||
     fail "not the vc4 layout"
+
+  case_begin "--to bcm2835 names the vc4 layout, as check --target does"
+  run -- convert --to bcm2835 "$legacy"
+  status_is 0; out_is_file "$work/legacy-vc4.json"
 
   case_begin "vc4 to pisp, indented"
   run -- convert --to pisp "$vc4"
