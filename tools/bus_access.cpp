@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "command_line.hpp"
 #include "library_output.hpp"
 #include "module_options.hpp"
 #include "module/protocol.hpp"
@@ -31,9 +32,13 @@ std::set<int> deviceBuses() {
     glob_t found{};
     if (glob("/dev/i2c-*", 0, nullptr, &found) == 0) {
         for (std::size_t i = 0; i < found.gl_pathc; ++i) {
-            char* end = nullptr;
-            const long bus = std::strtol(found.gl_pathv[i] + 9, &end, 10);
-            if (end != found.gl_pathv[i] + 9 && *end == '\0') {
+            // The kernel names its nodes in decimal; anything else is no bus node.
+            const std::string number = found.gl_pathv[i] + 9;
+            if (number.empty() || number.size() > 10 || number.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            const unsigned long bus = std::strtoul(number.c_str(), nullptr, 10);
+            if (bus <= kMaxBusNumber) {
                 buses.insert(static_cast<int>(bus));
             }
         }
@@ -42,11 +47,15 @@ std::set<int> deviceBuses() {
     return buses;
 }
 
+constexpr const char* kBusSettings[] = {"OVELIN_SIM_BUSES", "OVELIN_SIM_EMPTY_BUSES", "OVELIN_SIM_FORBIDDEN_BUSES"};
+
 // The buses that the module emulator's environment declares (its nodes live
-// in the emulator, not in /dev).
-std::set<int> emulatedBuses() {
+// in the emulator, not in /dev): each setting is a list of bus numbers
+// separated by commas, blanks around them and empty items left aside as the
+// emulator leaves them.
+std::set<int> emulatedBuses(const std::string& command) {
     std::set<int> buses;
-    for (const char* name : {"OVELIN_SIM_BUSES", "OVELIN_SIM_EMPTY_BUSES", "OVELIN_SIM_FORBIDDEN_BUSES"}) {
+    for (const char* name : kBusSettings) {
         const char* list = std::getenv(name);
         if (list == nullptr) {
             continue;
@@ -54,11 +63,12 @@ std::set<int> emulatedBuses() {
         std::stringstream items(list);
         std::string item;
         while (std::getline(items, item, ',')) {
-            char* end = nullptr;
-            const long bus = std::strtol(item.c_str(), &end, 0);
-            if (!item.empty() && *end == '\0' && bus >= 0) {
-                buses.insert(static_cast<int>(bus));
+            const std::size_t first = item.find_first_not_of(" \t");
+            if (first == std::string::npos) {
+                continue;
             }
+            item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
+            buses.insert(parseBusNumber(command, name, item));
         }
     }
     return buses;
@@ -68,7 +78,7 @@ std::set<int> emulatedBuses() {
 // emulator runs, the buses that it declares.
 std::set<int> candidateBuses() {
     std::set<int> buses = deviceBuses();
-    const std::set<int> emulated = emulatedBuses();
+    const std::set<int> emulated = emulatedBuses("");
     buses.insert(emulated.begin(), emulated.end());
     return buses;
 }
@@ -139,7 +149,15 @@ std::string moduleAddress() {
 }
 
 std::set<int> busNumbers(bool emulated) {
-    return emulated ? emulatedBuses() : deviceBuses();
+    return emulated ? emulatedBuses("") : deviceBuses();
+}
+
+int parseBusNumber(const std::string& command, const std::string& setting, const std::string& text) {
+    return static_cast<int>(parseNumber(command, setting, text, kMaxBusNumber));
+}
+
+void checkBusSettings(const std::string& command) {
+    emulatedBuses(command);
 }
 
 int tryOpen(int bus) {

@@ -22,6 +22,19 @@ std::string moduleAddress();
 // "/dev/i2c-N".
 std::string busNode(int bus);
 
+// The largest bus number: the kernel numbers its I2C adapters with an int.
+constexpr unsigned long kMaxBusNumber = 2147483647UL;
+
+// A bus number as --bus and every bus setting of the emulator
+// (OVELIN_SIM_BUSES, OVELIN_SIM_EMPTY_BUSES, OVELIN_SIM_FORBIDDEN_BUSES)
+// take it: decimal or 0x hex, from 0 to kMaxBusNumber. Throws UsageError
+// naming `command` and the `setting` that gave it otherwise.
+int parseBusNumber(const std::string& command, const std::string& setting, const std::string& text);
+
+// Throws UsageError naming `command` and the variable when a bus setting of
+// the emulator holds anything but bus numbers separated by commas.
+void checkBusSettings(const std::string& command);
+
 // The bus numbers whose nodes exist: those of the "/dev/i2c-*" nodes, or,
 // with `emulated`, the buses that the emulator's environment declares.
 std::set<int> busNumbers(bool emulated);

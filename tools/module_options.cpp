@@ -61,10 +61,11 @@ int parseBus(const std::string& command, const std::string& text) {
     if (!decimal && !hex) {
         throw UsageError(command, "invalid bus '" + text + "' for --bus: give N, i2c-N or /dev/i2c-N");
     }
-    return static_cast<int>(parseNumber(command, "--bus", number, INT_MAX));
+    return parseBusNumber(command, "--bus", number);
 }
 
 SimulateOptions simulateOptions(const std::string& command, const ParsedArgs& args) {
+    checkBusSettings(command);
     SimulateOptions simulate;
     simulate.fast = args.has("sim-fast");
     simulate.statePath = fileOption(command, args, "sim-state");

@@ -59,17 +59,21 @@ void ensureConfigured() {
     }
 }
 
-// "/dev/i2c-N" with N in canonical decimal form.
+// "/dev/i2c-N" with N in canonical decimal form, up to the largest bus
+// number that the variables may declare (0x7FFFFFFF).
 std::optional<int> busNumberOf(const char* rest) {
     if (rest[0] < '0' || rest[0] > '9' || (rest[0] == '0' && rest[1] != '\0')) {
         return std::nullopt;
     }
-    long value = 0;
+    long long value = 0;
     for (const char* c = rest; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9' || value > 100000000) {
+        if (*c < '0' || *c > '9') {
             return std::nullopt;
         }
         value = value * 10 + (*c - '0');
+        if (value > 0x7FFFFFFF) {
+            return std::nullopt;
+        }
     }
     return static_cast<int>(value);
 }

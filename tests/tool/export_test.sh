@@ -380,7 +380,45 @@ group_bus() {
 
   case_begin "a bus number that is too large"
   run -- probe --bus i2c-99999999999
-  status_is 2; err_has "number '99999999999' for --bus is too large"
+  status_is 2; err_has "number '99999999999' for --bus is too large (at most 2147483647)"
+
+  # One reading of a bus number, from --bus and from every setting: decimal
+  # (a leading 0 is no octal) or 0x hex, from 0 to 2147483647, as the
+  # emulator reads them; anything else names the setting.
+  while IFS='|' read -r env args node; do
+    case_begin "bus number: $env $args"
+    # shellcheck disable=SC2086
+    run "$env" -- probe "${sim[@]}" $args
+    status_is 0; out_has "module: present on $node (emulated)"
+  done <<'TABLE'
+OVELIN_SIM_BUSES=010|--bus 010|/dev/i2c-10
+OVELIN_SIM_BUSES=0x10|--bus 16|/dev/i2c-16
+OVELIN_SIM_BUSES=16|--bus 0x10|/dev/i2c-16
+OVELIN_SIM_BUSES= 7 , 9|--bus 9|/dev/i2c-9
+OVELIN_SIM_BUSES=2147483647|--bus 2147483647|/dev/i2c-2147483647
+TABLE
+
+  case_begin "detect lists the buses of the settings as the emulator reads them"
+  run OVELIN_SIM_BUSES=010 OVELIN_SIM_EMPTY_BUSES=0x3 -- detect "${sim[@]}" -y
+  status_is 0; err_empty
+  grep -qE '^/dev/i2c-10\* +emulated bus +module, version 0x00010006$' "$work/out" || fail "bus 10 row: $(cat "$work/out")"
+  grep -qE '^/dev/i2c-3\* +emulated bus +no module$' "$work/out" || fail "bus 3 row: $(cat "$work/out")"
+  [ "$(grep -c '^/dev/' "$work/out")" -eq 2 ] || fail "other rows: $(cat "$work/out")"
+
+  while IFS='|' read -r env message; do
+    for command in "detect -y" probe; do
+      case_begin "a bad bus setting for $command: $env"
+      # shellcheck disable=SC2086
+      run "$env" -- $command "${sim[@]}"
+      status_is 2; out_empty; err_has "tessaly: $message"
+    done
+  done <<'TABLE'
+OVELIN_SIM_BUSES=2147483648|number '2147483648' for OVELIN_SIM_BUSES is too large (at most 2147483647)
+OVELIN_SIM_BUSES=1,4294967297|number '4294967297' for OVELIN_SIM_BUSES is too large (at most 2147483647)
+OVELIN_SIM_EMPTY_BUSES=x1|invalid number 'x1' for OVELIN_SIM_EMPTY_BUSES
+OVELIN_SIM_FORBIDDEN_BUSES=-1|invalid number '-1' for OVELIN_SIM_FORBIDDEN_BUSES
+OVELIN_SIM_BUSES=1 2|invalid number '1 2' for OVELIN_SIM_BUSES
+TABLE
 
   case_begin "a named bus that does not exist"
   run OVELIN_SIM_BUSES=1 -- read "${sim[@]}" --bus /dev/i2c-7
