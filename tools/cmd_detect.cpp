@@ -38,18 +38,22 @@ std::string adapterName(int bus, bool emulated) {
 }
 
 // Whether the module answers on the bus, and its version word. A bus where a
-// kernel driver owns the module's address is left alone, and a real bus is looked
-// at only while this process holds its module lock, so that no command
-// talking to the module there is disturbed. The library's lines about a bus
+// kernel driver owns the module's address is left alone, and a bus is looked
+// at only while this process holds its module lock (for an emulated bus, the
+// lock beside its state file), so that no command talking to the module
+// there is disturbed. The library's lines about a bus
 // without the module are kept off the screen: the row says it.
 std::string lookForModule(int bus, bool emulated) {
     if (const std::optional<std::string> driver = boundDriver(bus)) {
         return "not looked at: the kernel driver '" + *driver + "' owns the address";
     }
+    // An emulated module's lock lies beside its state file.
     std::unique_ptr<ModuleLock> lock;
-    if (!emulated) {
+    const char* state = emulated ? std::getenv("OVELIN_SIM_STATE") : nullptr;
+    if (!emulated || state != nullptr) {
         try {
-            lock = ModuleLock::forBus(bus);
+            lock = emulated ? ModuleLock::forStateFile(state, bus, busNode(bus) + " (emulated)")
+                            : ModuleLock::forBus(bus);
         } catch (const Failure& e) {
             return std::string("not looked at: ") + e.what();
         }
@@ -118,12 +122,6 @@ int runDetect(const Invocation& invocation) {
                       "which another device at that address would receive."});
         }
         looked = args.has("yes") || confirmed("Continue?");
-        // The emulated buses share one module, whose lock lies beside its state.
-        std::unique_ptr<ModuleLock> emulatedLock;
-        const char* state = std::getenv("OVELIN_SIM_STATE");
-        if (looked && emulated && state != nullptr) {
-            emulatedLock = ModuleLock::forStateFile(state, "the emulated module");
-        }
         for (BusRow& row : rows) {
             if (row.openError == 0) {
                 row.module = looked ? lookForModule(row.bus, emulated) : "not looked for";

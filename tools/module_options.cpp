@@ -90,7 +90,7 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     if (target.simulated) {
         if (const char* state = std::getenv("OVELIN_SIM_STATE")) {
-            target.lock = ModuleLock::forStateFile(state, describeTarget(target));
+            target.lock = ModuleLock::forStateFile(state, target.bus, describeTarget(target));
         }
         return target;
     }

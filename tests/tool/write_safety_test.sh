@@ -322,6 +322,30 @@ group_lock() {
   wait "$holder"
   status_is 0; err_has "is in use by another process; waiting up to 3 s"; out_has "module: present"
 
+  # A state path with "%d" names one state file per bus, and so one lock
+  # per bus, named as the state file is.
+  local pattern="$work/per-bus-%d.state"
+  for command in probe "detect -y"; do
+    case_begin "the lock of a state path with %d is the bus's: $command"
+    rm -f "$work"/per-bus-*
+    flock "$work/per-bus-1.state.lock" sleep 1 &
+    holder=$!
+    sleep 0.2
+    # shellcheck disable=SC2086
+    run -- $command --sim-fast --sim-state "$pattern"
+    wait "$holder"
+    status_is 0; err_has "/dev/i2c-1 (emulated) is in use by another process; waiting up to 3 s"
+    [ -f "$work/per-bus-1.state" ] || fail "no state file for bus 1"
+    no_file "$work/per-bus-%d.state.lock"
+  done
+  case_begin "the lock of a state path with %d: another bus is not held up"
+  flock "$work/per-bus-1.state.lock" sleep 1 &
+  holder=$!
+  sleep 0.2
+  run -- probe --sim-fast --sim-state "$pattern" --bus 2
+  wait "$holder"
+  status_is 0; err_lacks "in use"; [ -f "$work/per-bus-2.state.lock" ] || fail "no lock file for bus 2"
+
   # A closed standard descriptor is never the number that the lock file gets:
   # the output meant for it fails instead of landing in the lock file.
   for command in read probe; do
