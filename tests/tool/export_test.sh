@@ -491,6 +491,16 @@ group_manpage() {
   for option in $("$TESSALY" --help | options_of_help); do
     grep -qF -- "$option" "$work/page" || fail "the page lacks the overview's option $option"
   done
+  # Every exit status of the overview is a tagged paragraph of its own.
+  MANWIDTH=80 man -l "$TESSALY_MANPAGE" >"$work/rendered" 2>/dev/null
+  local codes
+  codes=$("$TESSALY" --help | sed -n '/^Exit status:/,/^$/s/^  \([0-9][0-9]*\) .*/\1/p')
+  [ "$(echo $codes)" = "0 1 2 130" ] || fail "the overview's exit statuses: $(echo $codes)"
+  for code in $codes; do
+    case_begin "the page renders exit status $code as its own item"
+    grep -qE "^ +$code {2,}[a-z]" "$work/rendered" || fail "no item for $code: $(grep -E "^ +$code " "$work/rendered")"
+  done
+
   for command in $commands; do
     case_begin "the page has '$command'"
     grep -qxF ".SS \"tessaly $command\"" "$work/page" || fail "no section for $command"
@@ -562,11 +572,20 @@ group_completion() {
     [ "$(cat "$work/out")" = "$expected" ] || fail "gives: $(cat "$work/out")"
   done <<'TABLE'
 export -o|tuning.json
+export --output|tuning.json
 export --target|
+export -t|
 export --bus|
+export -b|
 convert|tuning.json
+convert -t|
+convert -o|tuning.json
 write --bus 1|tuning.json
+write -b 1|tuning.json
+write --sim-state|tuning.json
 probe --info|
+probe -i|
+probe -b|
 TABLE
 }
 

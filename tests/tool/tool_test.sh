@@ -13,7 +13,7 @@ group_usage() {
   for words in --help -h help; do
     case_begin "overview help: $words"
     run -- $words
-    status_is 0; out_has "Usage: tessaly COMMAND"; out_has "Exit status:"; out_has "2  the command line is wrong"; err_empty
+    status_is 0; out_has "Usage: tessaly COMMAND"; out_has "Exit status:"; out_has "2    the command line is wrong"; err_empty
   done
 
   # Every command the overview lists; no placeholder of a help text is left
