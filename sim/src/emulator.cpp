@@ -98,6 +98,12 @@ void record(State& state, Event event) {
     }
 }
 
+// Counts the syncs of the state file: true for the one whose failure
+// OVELIN_SIM_FAIL=fsync=K stages.
+std::function<bool()> syncFault(State& state) {
+    return [&state] { return state.config.faults.fsync.count(++state.fsyncs) != 0; };
+}
+
 // The stored blob of a module comes from the state file, when there is one,
 // at the first opening of its node; a missing file gets the default content.
 // False, with the reason on standard error, when the state file cannot be
@@ -112,7 +118,8 @@ bool loadState(State& state, int number, Bus& bus) {
     std::string reason;
     if (std::optional<Bytes> blob = readStateFile(path, &error, &reason)) {
         bus.module->store(std::move(*blob));
-    } else if (error != ENOENT || !writeStateFile(path, bus.module->stored().value_or(Bytes{}), &reason)) {
+    } else if (error != ENOENT ||
+               !writeStateFile(path, bus.module->stored().value_or(Bytes{}), &reason, syncFault(state))) {
         warn(reason);
         return false;
     }
@@ -128,7 +135,7 @@ bool saveState(State& state, int number, Bus& bus) {
     }
     const std::string path = statePathFor(state.config.statePath, number);
     std::string reason;
-    if (!writeStateFile(path, *bus.module->stored(), &reason)) {
+    if (!writeStateFile(path, *bus.module->stored(), &reason, syncFault(state))) {
         warn(reason + "; the module's store did not persist");
         bus.stateLost = true;
         return false;

@@ -107,6 +107,7 @@ void readFaults(Faults& faults) {
                                      : kind == "write" ? &faults.write
                                      : kind == "short" ? &faults.shortWrite
                                      : kind == "partial" ? &faults.partialRdwr
+                                     : kind == "fsync" ? &faults.fsync
                                                        : nullptr;
         if (target == nullptr || equals == std::string::npos) {
             warn("ignoring OVELIN_SIM_FAIL item '" + item + "'");

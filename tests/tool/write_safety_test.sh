@@ -477,6 +477,23 @@ a store that cannot persist, unverified|state file|write --yes --no-backup --no-
 TABLE
   done
 
+  # A store rests on the sync of the new state file before its rename, and
+  # on the folder's after it: a sync that fails is a store that did not
+  # persist, and a failed first sync leaves the state file as it was.
+  while IFS='|' read -r k cause; do
+    case_begin "a sync of the state file that fails: fsync=$k"
+    rm -f "$state"; "$TESSALY" probe "${sim[@]}" >/dev/null 2>&1 </dev/null
+    cp "$state" "$work/before.state"
+    run OVELIN_SIM_FAIL=fsync=$k -- write "${sim[@]}" --yes --no-backup "$vc4"
+    status_is 1; err_has "ovelin_i2c_sim: cannot write the state file $state: $cause; the module's store did not persist"
+    err_has "tessaly: storing '$vc4' failed: lost contact with the module while waiting for its verdict"
+    err_lacks "the module stored"; no_temp_in "$work"
+    if [ "$k" = 1 ]; then same_file "$state" "$work/before.state"; fi
+  done <<TABLE
+1|Input/output error
+2|cannot sync its folder $work: Input/output error
+TABLE
+
   case_begin "a store leaves no temporary file and a private state file"
   rm -f "$state"
   run -- write "${sim[@]}" --yes --no-backup "$vc4"
