@@ -269,8 +269,8 @@ void requireNoDriver(int bus) {
     }
     throw Failure("the kernel driver '" + *driver + "' owns address " + moduleAddress() + " on i2c-" +
                       std::to_string(bus) + "; talking to it past the driver can upset both",
-                  {"unbind the driver first (echo " + sysfsDevice(bus) + " > /sys/bus/i2c/drivers/" + *driver +
-                       "/unbind), or give --force to go on anyway"});
+                  {"unbind the driver first, or give --force to go on anyway; to unbind it: echo " +
+                   sysfsDevice(bus) + " | sudo tee " + shellWord("/sys/bus/i2c/drivers/" + *driver + "/unbind")});
 }
 
 }  // namespace tessaly

@@ -39,7 +39,10 @@ int runConvert(const Invocation& invocation) {
     text = duringStep("checking " + shownFile,
                       [&] { return prepareTuningText(shownFile, text, args.has("repair"), args.has("force")); });
     const std::string original = text;
-    text = convertLayout(original, shownFile, wanted);
+    text = convertLayout(original, shownFile, wanted,
+                         file == "-" ? std::string("to see what libcamera makes of it, give the same text to: "
+                                                   "tessaly check -")
+                                     : "to see what libcamera makes of it: tessaly check " + shellWord(file));
     const std::string written =
         args.has("pretty") ? duringStep("indenting the text", [&] { return indentJson(text); }) : text;
     reportConversionChecks(original, written, wanted, args.value("output"));

@@ -185,7 +185,9 @@ int runExport(const Invocation& invocation) {
     const std::string storedName = "the module's tuning file";
     const std::string stored =
         prepareTuningText(storedName, readStoredText(module), args.has("repair"), args.has("force"));
-    const std::string exported = convertLayout(stored, storedName, layoutOfTarget(target));
+    const std::string exported = convertLayout(stored, storedName, layoutOfTarget(target),
+                                               "to see what libcamera makes of the stored text: " +
+                                                   moduleCommand("read", module) + " | tessaly check -");
     // What libcamera will make of the file, and, when the conversion changed
     // it, the default AGC modes that programs setting none now get instead.
     CheckReport report = checkTuningText(path, exported, target);

@@ -46,7 +46,8 @@ void checkTarget(const TuningLayout& layout, const std::string& name, const std:
 
 }  // namespace
 
-std::string convertLayout(const std::string& text, const std::string& name, const std::string& wanted) {
+std::string convertLayout(const std::string& text, const std::string& name, const std::string& wanted,
+                          const std::string& checkHint) {
     // The nesting is checked first, so that a problem found later is one
     // of the JSON syntax.
     if (const auto problem = nestingProblem(text)) {
@@ -84,7 +85,7 @@ std::string convertLayout(const std::string& text, const std::string& name, cons
     std::string converted = text;
     const auto cannot = [&](const std::string& why) {
         return Failure("cannot convert " + name + " from " + current + " to " + wanted + ": " + why,
-                       {"'tessaly check' shows what libcamera makes of the file"});
+                       {checkHint});
     };
     try {
         duringStep("converting " + name + " to " + wanted, [&] {

@@ -14,8 +14,11 @@ std::string layoutOfTarget(const std::string& target);
 // `text` in the `wanted` layout ("vc4" or "pisp"). A text that has that
 // layout already is said so and returned unchanged. Throws Failure, naming
 // the text by `name`, for a text that is no JSON object, a layout that does
-// not convert to the one wanted, or a conversion that fails.
-std::string convertLayout(const std::string& text, const std::string& name, const std::string& wanted);
+// not convert to the one wanted, or a conversion that fails; the last has
+// `checkHint` as its hint, which names the complete command that shows what
+// libcamera makes of the text.
+std::string convertLayout(const std::string& text, const std::string& name, const std::string& wanted,
+                          const std::string& checkHint);
 
 }  // namespace tessaly
 

@@ -299,6 +299,7 @@ group_write() {
     # shellcheck disable=SC2086
     run $env -- write "${sim[@]}" --yes --no-backup "$vc4"
     status_is 1; out_empty; err_has "$libline"; err_has "tessaly: storing '$vc4' failed: $verdict"
+    err_has "  the module may still hold its previous tuning file; to see what it stores: tessaly read --simulate --sim-fast --sim-state $state"
     stored_is "$stored"
   done <<'TABLE'
 OVELIN_SIM_STATUS=2 OVELIN_SIM_DETAIL=7|[set_tuning_data] Firmware verification failed. val: 7|the module found that the data does not match its checksum

@@ -377,7 +377,7 @@ group_driver() {
     run TESSALY_SYSFS_ROOT="$sys" -- $command --bus 3
     status_is 1; out_empty
     err_has "tessaly: the kernel driver 'ovcam' owns address 0x0c on i2c-3"
-    err_has "unbind the driver first (echo 3-000c > /sys/bus/i2c/drivers/ovcam/unbind), or give --force"
+    err_has "unbind the driver first, or give --force to go on anyway; to unbind it: echo 3-000c | sudo tee /sys/bus/i2c/drivers/ovcam/unbind"
 
     case_begin "--force goes past the driver: $command"
     # shellcheck disable=SC2086
