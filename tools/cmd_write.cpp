@@ -321,7 +321,7 @@ StoredDownload downloadForWrite(const ModuleTarget& target, const std::string& w
         download = downloadStoredText(target, what, status, version, size,
                                       "the module announces more than can be held");
     } catch (const Failure& e) {
-        throw Failure(what + " failed: " + e.what(), {"nothing was written to the module"});
+        throw Failure(what + " failed: " + e.what(), e.hints());
     }
     status.finish({});
     return download;
@@ -339,7 +339,12 @@ BackupNote takeBackup(const WriteRequest& request, std::optional<std::uint32_t> 
         return note;
     }
     std::optional<std::uint32_t> version;
-    const StoredDownload download = downloadForWrite(request.target, "reading the backup", &version, backupBytes);
+    StoredDownload download;
+    try {
+        download = downloadForWrite(request.target, "reading the backup", &version, backupBytes);
+    } catch (const Failure& e) {
+        throw Failure(e.what(), {"nothing was written to the module"});
+    }
     // Only a module that stores nothing readable may be written without a
     // backup; after a failed transfer it still holds its file.
     const std::string nothingWritten = "nothing was written to the module";
