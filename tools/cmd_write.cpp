@@ -419,8 +419,13 @@ void upload(const WriteRequest& request, Payload& payload, const BackupNote& bac
 }
 
 void verifyStored(const WriteRequest& request, const Payload& payload, const BackupNote& backup) {
-    const StoredDownload download =
-        downloadForWrite(request.target, "reading back", nullptr, static_cast<std::uint32_t>(payload.blob.size()));
+    StoredDownload download;
+    try {
+        download =
+            downloadForWrite(request.target, "reading back", nullptr, static_cast<std::uint32_t>(payload.blob.size()));
+    } catch (const Failure& e) {
+        throw Failure("the module reported success, but " + std::string(e.what()), {backup.line()});
+    }
     if (download.outcome == StoredDownload::Outcome::Failed) {
         throw Failure("the module reported success, but reading back failed: " + download.cause,
                       {"a failed transfer can be passing; to read what the module stores again: " +

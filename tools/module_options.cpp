@@ -135,10 +135,8 @@ std::string absolutePath(const std::string& path) {
 std::string moduleCommand(const std::string& words, const ModuleTarget& target, bool bus) {
     std::string command = "tessaly " + words;
     if (!target.simulated) {
-        if (bus) {
-            command += " --bus " + std::to_string(target.bus);
-        }
-        return command + (target.force ? " --force" : "");
+        // detect takes neither --bus nor --force.
+        return bus ? command + " --bus " + std::to_string(target.bus) + (target.force ? " --force" : "") : command;
     }
     command += " --simulate";
     if (bus && target.bus != 1) {

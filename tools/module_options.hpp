@@ -56,8 +56,9 @@ std::string describeTarget(const ModuleTarget& target);
 // complete, for a hint that the user may paste into bash: "tessaly read
 // --bus N [--force]", and for the emulated module "tessaly read --simulate"
 // with --bus, --sim-fast and --sim-state (an absolute path) where they
-// differ from the defaults. With `bus` false the --bus option is left out
-// (for detect). Paths are quoted with shellWord().
+// differ from the defaults. With `bus` false --bus and --force are left
+// out (for detect, which looks at every bus). Paths are quoted with
+// shellWord().
 std::string moduleCommand(const std::string& words, const ModuleTarget& target, bool bus = true);
 
 }  // namespace tessaly
