@@ -10,15 +10,25 @@
 #include <ctime>
 
 #include "report.hpp"
-#include "simulate.hpp"
 #include "state_dir.hpp"
 
 namespace tessaly {
 
 namespace {
 
-// Two backups within one second get "-2", "-3" and so on.
-constexpr int kMaxSameSecond = 100;
+// Later backups within one second get "_02", "_03" and so on up to "_99":
+// "_" sorts after the "." of the first one's ".json", and two digits sort
+// in order, so that the names sort in the order the backups were made.
+constexpr int kMaxSameSecond = 99;
+
+std::string sameSecondSuffix(int attempt) {
+    if (attempt == 1) {
+        return {};
+    }
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "_%02d", attempt);
+    return suffix;
+}
 
 std::string baseName(const std::string& bus, std::optional<std::uint32_t> version) {
     const std::time_t now = std::time(nullptr);
@@ -56,58 +66,14 @@ void syncFolder(const std::string& dir) {
     }
 }
 
-// `word` as one word for the shell: as it is when it holds no character the
-// shell treats specially, else in double quotes (so that the command can be
-// shown in single quotes).
-std::string shellWord(const std::string& word) {
-    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                               "0123456789_./:=+,@%-") == std::string::npos;
-    if (plain) {
-        return word;
-    }
-    std::string quoted = "\"";
-    for (const char c : word) {
-        if (std::strchr("\"$`\\", c) != nullptr) {
-            quoted += '\\';
-        }
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-// Whether `path` is the emulator's default state file.
-bool isDefaultState(const std::string& path) {
-    try {
-        return path == defaultStatePath();
-    } catch (const Failure&) {
-        return false;  // no default without a home folder
-    }
-}
-
 }  // namespace
 
 std::string restoreCommand(const std::string& path, const ModuleTarget& target) {
-    std::string command = "tessaly write";
-    if (target.simulated) {
-        command += " --simulate";
-        if (target.bus != 1) {
-            command += " --bus " + std::to_string(target.bus);
-        }
-        const SimulateOptions simulation = simulationInForce();
-        if (simulation.fast) {
-            command += " --sim-fast";
-        }
-        if (!simulation.statePath.empty() && !isDefaultState(simulation.statePath)) {
-            command += " --sim-state " + shellWord(simulation.statePath);
-        }
-    } else {
-        command += " --bus " + std::to_string(target.bus);
-    }
-    return command + " --raw --no-backup " + shellWord(path);
+    return moduleCommand("write", target) + " --raw --no-backup " + shellWord(path);
 }
 
 std::string backupsDir() {
-    return stateDir("give --no-backup to store without a backup") + "/backups";
+    return stateDir("set XDG_STATE_HOME (or HOME) to a folder where the backup can be kept") + "/backups";
 }
 
 std::string saveBackup(const std::string& text, const std::string& bus, std::optional<std::uint32_t> version) {
@@ -115,7 +81,7 @@ std::string saveBackup(const std::string& text, const std::string& bus, std::opt
     makeDirectories(dir, "for the backup");
     const std::string base = dir + "/" + baseName(bus, version);
     for (int attempt = 1; attempt <= kMaxSameSecond; ++attempt) {
-        std::string path = base + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".json";
+        std::string path = base + sameSecondSuffix(attempt) + ".json";
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) {
             continue;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "board.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "report.hpp"
 
@@ -33,12 +35,39 @@ constexpr Family kFamilies[] = {
 // The --sim-board name of a machine that is not a Raspberry Pi.
 constexpr const char* kNoBoardName = "none";
 
-std::optional<std::string> readWhole(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+// The content of a device-tree file: nothing for a file that does not
+// exist; a file that exists but cannot be read (a folder, no permission) is
+// named with the cause on standard error and also gives nothing.
+std::optional<std::string> readDeviceTreeFile(const std::string& path, const std::string& goingOn) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int error = fd < 0 ? errno : 0;
+    std::string content;
+    if (fd >= 0) {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                error = errno;
+                break;
+            }
+            if (got == 0) {
+                break;
+            }
+            content.append(buffer, static_cast<std::size_t>(got));
+        }
+        close(fd);
+    }
+    if (error == ENOENT || error == ENOTDIR) {
         return std::nullopt;
     }
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (error != 0) {
+        say("warning: cannot read " + path + ": " + errnoText(error) + "; " + goingOn);
+        return std::nullopt;
+    }
+    return content;
 }
 
 }  // namespace
@@ -46,7 +75,8 @@ std::optional<std::string> readWhole(const std::string& path) {
 std::optional<Board> detectBoard() {
     const char* override = std::getenv("TESSALY_DEVICE_TREE");
     const std::string compatiblePath = override != nullptr && override[0] != '\0' ? override : kCompatiblePath;
-    const std::optional<std::string> compatible = readWhole(compatiblePath);
+    const std::optional<std::string> compatible =
+        readDeviceTreeFile(compatiblePath, "the board's SoC is not known from it");
     if (!compatible) {
         return std::nullopt;
     }
@@ -58,7 +88,9 @@ std::optional<Board> detectBoard() {
         const std::string entry = compatible->substr(start, end - start);
         for (const Family& family : kFamilies) {
             if (entry == family.compatible) {
-                std::string model = readWhole(compatiblePath.substr(0, compatiblePath.rfind('/') + 1) + "model")
+                std::string model = readDeviceTreeFile(compatiblePath.substr(0, compatiblePath.rfind('/') + 1) +
+                                                           "model",
+                                                       "the board is named after its SoC alone")
                                         .value_or("");
                 model.resize(std::min(model.size(), model.find('\0')));
                 model.erase(model.find_last_not_of(" \n") + 1);
@@ -70,7 +102,7 @@ std::optional<Board> detectBoard() {
     return std::nullopt;
 }
 
-std::optional<Board> emulatedBoard(const std::string& command, const std::string& name) {
+std::optional<Board> emulatedBoard(const std::string& command, const std::string& name, const std::string& setting) {
     for (const Family& family : kFamilies) {
         if (name == family.emulatedName) {
             return Board{std::string(family.boards) + " (emulated)", family.target};
@@ -79,7 +111,8 @@ std::optional<Board> emulatedBoard(const std::string& command, const std::string
     if (name == kNoBoardName) {
         return std::nullopt;
     }
-    throw UsageError(command, "unknown board '" + name + "' for --sim-board: " + emulatedBoardNames());
+    const std::string from = setting.rfind("--", 0) == 0 ? " for " + setting : " in " + setting;
+    throw UsageError(command, "unknown board '" + name + "'" + from + ": " + emulatedBoardNames());
 }
 
 std::string emulatedBoardNames() {

@@ -25,8 +25,9 @@ std::optional<Board> detectBoard();
 
 // The emulated board of a --simulate run: "pi5", "pi4", "pi3", "pi2",
 // "pi1", or "none" for a machine that is not a Raspberry Pi. Throws
-// UsageError naming `command` for another name.
-std::optional<Board> emulatedBoard(const std::string& command, const std::string& name);
+// UsageError naming `command` and the `setting` that gave the name (the
+// option "--sim-board" or the variable "OVELIN_SIM_BOARD") for another name.
+std::optional<Board> emulatedBoard(const std::string& command, const std::string& name, const std::string& setting);
 
 // The names that emulatedBoard() knows, separated by "|".
 std::string emulatedBoardNames();

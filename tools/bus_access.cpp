@@ -13,7 +13,9 @@
 #include <set>
 #include <sstream>
 
+#include "command_line.hpp"
 #include "library_output.hpp"
+#include "module_options.hpp"
 #include "module/protocol.hpp"
 #include "ovelin_tessaly.hpp"
 #include "report.hpp"
@@ -30,9 +32,13 @@ std::set<int> deviceBuses() {
     glob_t found{};
     if (glob("/dev/i2c-*", 0, nullptr, &found) == 0) {
         for (std::size_t i = 0; i < found.gl_pathc; ++i) {
-            char* end = nullptr;
-            const long bus = std::strtol(found.gl_pathv[i] + 9, &end, 10);
-            if (end != found.gl_pathv[i] + 9 && *end == '\0') {
+            // The kernel names its nodes in decimal; anything else is no bus node.
+            const std::string number = found.gl_pathv[i] + 9;
+            if (number.empty() || number.size() > 10 || number.find_first_not_of("0123456789") != std::string::npos) {
+                continue;
+            }
+            const unsigned long bus = std::strtoul(number.c_str(), nullptr, 10);
+            if (bus <= kMaxBusNumber) {
                 buses.insert(static_cast<int>(bus));
             }
         }
@@ -41,11 +47,15 @@ std::set<int> deviceBuses() {
     return buses;
 }
 
+constexpr const char* kBusSettings[] = {"OVELIN_SIM_BUSES", "OVELIN_SIM_EMPTY_BUSES", "OVELIN_SIM_FORBIDDEN_BUSES"};
+
 // The buses that the module emulator's environment declares (its nodes live
-// in the emulator, not in /dev).
-std::set<int> emulatedBuses() {
+// in the emulator, not in /dev): each setting is a list of bus numbers
+// separated by commas, blanks around them and empty items left aside as the
+// emulator leaves them.
+std::set<int> emulatedBuses(const std::string& command) {
     std::set<int> buses;
-    for (const char* name : {"OVELIN_SIM_BUSES", "OVELIN_SIM_EMPTY_BUSES", "OVELIN_SIM_FORBIDDEN_BUSES"}) {
+    for (const char* name : kBusSettings) {
         const char* list = std::getenv(name);
         if (list == nullptr) {
             continue;
@@ -53,11 +63,12 @@ std::set<int> emulatedBuses() {
         std::stringstream items(list);
         std::string item;
         while (std::getline(items, item, ',')) {
-            char* end = nullptr;
-            const long bus = std::strtol(item.c_str(), &end, 0);
-            if (!item.empty() && *end == '\0' && bus >= 0) {
-                buses.insert(static_cast<int>(bus));
+            const std::size_t first = item.find_first_not_of(" \t");
+            if (first == std::string::npos) {
+                continue;
             }
+            item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
+            buses.insert(parseBusNumber(command, name, item));
         }
     }
     return buses;
@@ -67,7 +78,7 @@ std::set<int> emulatedBuses() {
 // emulator runs, the buses that it declares.
 std::set<int> candidateBuses() {
     std::set<int> buses = deviceBuses();
-    const std::set<int> emulated = emulatedBuses();
+    const std::set<int> emulated = emulatedBuses("");
     buses.insert(emulated.begin(), emulated.end());
     return buses;
 }
@@ -92,16 +103,20 @@ ModuleCheck askModule(int bus, StoredSize storedSize) {
     StatusLine status;
     LibraryOutput library(status);
     Ovelin::Device device;
+    errno = 0;
     if (device.init(bus) == 0) {
+        check.identityFailure = "cannot open " + busNode(bus) + ": " + errnoText(errno);
         return check;
     }
-    check.present = device.probe() == 1;
+    const IdentityRead read = readIdentity(device);
+    if (!read.identity) {
+        check.nothingAnswers = read.nothingAnswers;
+        check.identityFailure = read.failure;
+        return check;
+    }
+    check.present = *read.identity == Ovelin::protocol::kModuleIdentity;
     if (!check.present) {
-        // probe() does not say whether its read failed or found another identity.
-        device.rw_state.reg_addr = Ovelin::DEVICE_ID_REG;
-        if (device.read32(&device.rw_state) == 0) {
-            check.otherIdentity = device.rw_state.reg_value;
-        }
+        check.otherIdentity = *read.identity;
     }
     if (check.present && storedSize == StoredSize::Read) {
         std::uint32_t size = 0;
@@ -114,12 +129,35 @@ ModuleCheck askModule(int bus, StoredSize storedSize) {
 
 }  // namespace
 
+IdentityRead readIdentity(Ovelin::Device& device) {
+    IdentityRead read;
+    device.rw_state.reg_addr = Ovelin::DEVICE_ID_REG;
+    errno = 0;
+    if (device.read32(&device.rw_state) == 0) {
+        read.identity = device.rw_state.reg_value;
+        return read;
+    }
+    const int error = errno;
+    // The kernel's drivers report an address that no device acknowledges so.
+    read.nothingAnswers = error == ENXIO || error == EREMOTEIO;
+    read.failure = error != 0 ? errnoText(error) : "the transfer did not complete";
+    return read;
+}
+
 std::string moduleAddress() {
     return hexByte(Ovelin::protocol::kModuleAddress);
 }
 
 std::set<int> busNumbers(bool emulated) {
-    return emulated ? emulatedBuses() : deviceBuses();
+    return emulated ? emulatedBuses("") : deviceBuses();
+}
+
+int parseBusNumber(const std::string& command, const std::string& setting, const std::string& text) {
+    return static_cast<int>(parseNumber(command, setting, text, kMaxBusNumber));
+}
+
+void checkBusSettings(const std::string& command) {
+    emulatedBuses(command);
 }
 
 int tryOpen(int bus) {
@@ -190,19 +228,27 @@ ModuleCheck checkModuleAndStoredSize(int bus) {
     return askModule(bus, StoredSize::Read);
 }
 
-void requireModule(int bus, const ModuleCheck& check) {
+void requireModule(const ModuleTarget& target, const ModuleCheck& check) {
     if (check.present) {
         return;
     }
+    const std::string detect = moduleCommand("detect", target, false);
     if (check.otherIdentity) {
-        throw Failure("a device answers at " + moduleAddress() + " on i2c-" + std::to_string(bus) +
+        throw Failure("a device answers at " + moduleAddress() + " on i2c-" + std::to_string(target.bus) +
                           " but it is not the module (identity " + hexByte(*check.otherIdentity) + ")",
                       {"the module answers with identity " + hexByte(Ovelin::protocol::kModuleIdentity) +
-                       "; is the camera module on another bus? 'tessaly probe --bus N' tries one"});
+                           "; is the camera module on another bus? to see where it answers: " + detect});
     }
-    throw Failure("no module answers at address " + moduleAddress() + " on " + busNode(bus),
-                  {"is the camera module connected to this bus and powered? 'tessaly probe "
-                   "--bus N' tries another bus"});
+    if (check.nothingAnswers || check.identityFailure.empty()) {
+        throw Failure("no module answers at address " + moduleAddress() + " on " + busNode(target.bus),
+                      {"is the camera module connected to this bus and powered? to see where it answers: " +
+                       detect});
+    }
+    throw Failure("reading the module's identity at " + moduleAddress() + " on " + describeTarget(target) +
+                      " failed: " + check.identityFailure,
+                  {"the module was left as it is; a failed transfer can be passing: try the same command again",
+                   "if it fails again, is the camera module connected and powered? to see where it answers: " +
+                       detect});
 }
 
 std::optional<std::string> boundDriver(int bus) {
@@ -223,8 +269,8 @@ void requireNoDriver(int bus) {
     }
     throw Failure("the kernel driver '" + *driver + "' owns address " + moduleAddress() + " on i2c-" +
                       std::to_string(bus) + "; talking to it past the driver can upset both",
-                  {"unbind the driver first (echo " + sysfsDevice(bus) + " > /sys/bus/i2c/drivers/" + *driver +
-                       "/unbind), or give --force to go on anyway"});
+                  {"unbind the driver first, or give --force to go on anyway; to unbind it: echo " +
+                   sysfsDevice(bus) + " | sudo tee " + shellWord("/sys/bus/i2c/drivers/" + *driver + "/unbind")});
 }
 
 }  // namespace tessaly

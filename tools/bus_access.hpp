@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace Ovelin {
+class Device;
+}
+
 namespace tessaly {
 
 // The module's I2C address as messages show it: "0x0c".
@@ -17,6 +21,19 @@ std::string moduleAddress();
 
 // "/dev/i2c-N".
 std::string busNode(int bus);
+
+// The largest bus number: the kernel numbers its I2C adapters with an int.
+constexpr unsigned long kMaxBusNumber = 2147483647UL;
+
+// A bus number as --bus and every bus setting of the emulator
+// (OVELIN_SIM_BUSES, OVELIN_SIM_EMPTY_BUSES, OVELIN_SIM_FORBIDDEN_BUSES)
+// take it: decimal or 0x hex, from 0 to kMaxBusNumber. Throws UsageError
+// naming `command` and the `setting` that gave it otherwise.
+int parseBusNumber(const std::string& command, const std::string& setting, const std::string& text);
+
+// Throws UsageError naming `command` and the variable when a bus setting of
+// the emulator holds anything but bus numbers separated by commas.
+void checkBusSettings(const std::string& command);
 
 // The bus numbers whose nodes exist: those of the "/dev/i2c-*" nodes, or,
 // with `emulated`, the buses that the emulator's environment declares.
@@ -33,10 +50,25 @@ std::vector<std::string> busNodeHints();
 // missing or may not be opened.
 void requireBusNode(int bus);
 
+struct ModuleTarget;
+
+// One read of the identity register: the identity, or why the read failed.
+struct IdentityRead {
+    std::optional<std::uint32_t> identity;
+    bool nothingAnswers = false;  // the address was not acknowledged (ENXIO, EREMOTEIO)
+    std::string failure;          // without an identity: the cause, "Input/output error"
+};
+
+// Reads the identity register once through the library's Device (whose
+// probe() cannot tell a failed read from another identity).
+IdentityRead readIdentity(Ovelin::Device& device);
+
 // What the module's address answers, asked before the library's operations.
 struct ModuleCheck {
-    bool present = false;                       // the module answers with its identity
+    bool present = false;                        // the module answers with its identity
     std::optional<std::uint32_t> otherIdentity;  // a device answers with another one
+    bool nothingAnswers = false;                 // no device acknowledged the address
+    std::string identityFailure;                 // else, why the identity could not be read
     std::optional<std::uint32_t> storedSize;     // when asked for and readable
 };
 
@@ -46,9 +78,10 @@ struct ModuleCheck {
 ModuleCheck checkModule(int bus);
 ModuleCheck checkModuleAndStoredSize(int bus);
 
-// Throws Failure when the module does not answer at its address, naming what
-// answers there instead when something does.
-void requireModule(int bus, const ModuleCheck& check);
+// Throws Failure when the module does not answer at its address: naming what
+// answers there instead when something does, and why the identity could
+// not be read when the read failed.
+void requireModule(const ModuleTarget& target, const ModuleCheck& check);
 
 // The kernel driver bound to the module's address on `bus`, as sysfs shows it
 // (/sys/bus/i2c/devices/N-000c/driver; TESSALY_SYSFS_ROOT replaces "/sys").

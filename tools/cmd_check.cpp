@@ -27,7 +27,7 @@ int runCheck(const Invocation& invocation) {
     if (args.has("target")) {
         const std::optional<std::string> named = targetOfPipeline(args.value("target"));
         if (!named) {
-            throw UsageError("check", "unknown target '" + args.value("target") + "' for --target: bcm2835 (or vc4) or pisp");
+            throw UsageError("check", "unknown target '" + args.value("target") + "' for --target: bcm2835 or pisp (vc4 names bcm2835)");
         }
         target = *named;
     }

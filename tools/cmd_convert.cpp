@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly convert: a tuning file into the vc4 or the pisp layout.
+#include <optional>
+#include <string>
+
+#include "board.hpp"
 #include "command_line.hpp"
 #include "command_checks.hpp"
 #include "commands.hpp"
@@ -24,7 +28,8 @@ int runConvert(const Invocation& invocation) {
     }
     const std::optional<std::string> target = targetOfPipeline(args.value("to", "pisp"));
     if (!target) {
-        throw UsageError("convert", "unknown layout '" + args.value("to") + "' for --to: vc4 (or bcm2835) or pisp");
+        throw UsageError("convert",
+                         "unknown layout '" + args.value("to") + "' for --to: vc4 or pisp (bcm2835 names vc4)");
     }
     const std::string wanted = layoutOfTarget(*target);
     const std::string file = args.positional().front();
@@ -33,7 +38,10 @@ int runConvert(const Invocation& invocation) {
     const std::unique_ptr<Document> original = duringStep("checking " + shownFile, [&] {
         return prepareTuningText(shownFile, readInputFile(file), args.has("repair"), args.has("force"));
     });
-    std::string text = convertLayout(*original, shownFile, wanted);
+    std::string text = convertLayout(*original, shownFile, wanted,
+                                     file == "-" ? std::string("to see what libcamera makes of it, give the same text to: "
+                                                               "tessaly check -")
+                                                 : "to see what libcamera makes of it: tessaly check " + shellWord(file));
     if (args.has("pretty")) {
         text = duringStep("indenting the text", [&] { return indentJson(text); });
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly detect: the board's I2C buses and the buses the module answers on.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -37,18 +38,22 @@ std::string adapterName(int bus, bool emulated) {
 }
 
 // Whether the module answers on the bus, and its version word. A bus where a
-// kernel driver owns the module's address is left alone, and a real bus is looked
-// at only while this process holds its module lock, so that no command
-// talking to the module there is disturbed. The library's lines about a bus
+// kernel driver owns the module's address is left alone, and a bus is looked
+// at only while this process holds its module lock (for an emulated bus, the
+// lock beside its state file), so that no command talking to the module
+// there is disturbed. The library's lines about a bus
 // without the module are kept off the screen: the row says it.
 std::string lookForModule(int bus, bool emulated) {
     if (const std::optional<std::string> driver = boundDriver(bus)) {
         return "not looked at: the kernel driver '" + *driver + "' owns the address";
     }
+    // An emulated module's lock lies beside its state file.
     std::unique_ptr<ModuleLock> lock;
-    if (!emulated) {
+    const char* state = emulated ? std::getenv("OVELIN_SIM_STATE") : nullptr;
+    if (!emulated || state != nullptr) {
         try {
-            lock = ModuleLock::forBus(bus);
+            lock = emulated ? ModuleLock::forStateFile(state, bus, busNode(bus) + " (emulated)")
+                            : ModuleLock::forBus(bus);
         } catch (const Failure& e) {
             return std::string("not looked at: ") + e.what();
         }
@@ -56,8 +61,17 @@ std::string lookForModule(int bus, bool emulated) {
     StatusLine status;
     LibraryOutput library(status, {}, LibraryOutput::Lines::Hidden);
     Ovelin::Device device;
-    if (device.init(bus) == 0 || device.probe() != 1) {
-        return "no module";
+    if (device.init(bus) == 0) {
+        return "cannot open: " + errnoText(errno);
+    }
+    const IdentityRead read = readIdentity(device);
+    if (!read.identity) {
+        return read.nothingAnswers ? "no module" : "reading the identity failed: " + read.failure;
+    }
+    if (*read.identity != Ovelin::protocol::kModuleIdentity) {
+        char text[64];
+        std::snprintf(text, sizeof text, "no module: a device with identity 0x%02x answers", unsigned{*read.identity});
+        return text;
     }
     Ovelin::OvelinUtils module(bus);
     const int version = module.getVersion();
@@ -108,12 +122,6 @@ int runDetect(const Invocation& invocation) {
                       "which another device at that address would receive."});
         }
         looked = args.has("yes") || confirmed("Continue?");
-        // The emulated buses share one module, whose lock lies beside its state.
-        std::unique_ptr<ModuleLock> emulatedLock;
-        const char* state = std::getenv("OVELIN_SIM_STATE");
-        if (looked && emulated && state != nullptr) {
-            emulatedLock = ModuleLock::forStateFile(state, "the emulated module");
-        }
         for (BusRow& row : rows) {
             if (row.openError == 0) {
                 row.module = looked ? lookForModule(row.bus, emulated) : "not looked for";

@@ -26,8 +26,9 @@ namespace tessaly {
 
 namespace {
 
-// Where the stock tuning files of libcamera lie; export never writes there.
-constexpr const char* kStockFolder = "/usr/share/libcamera";
+// Where the stock tuning files of libcamera lie, as packaged and as built
+// from source; export never writes there.
+constexpr const char* kStockFolders[] = {"/usr/share/libcamera", "/usr/local/share/libcamera"};
 
 // The environment variable that names the emulated board of a --simulate run.
 constexpr const char* kSimBoardVariable = "OVELIN_SIM_BOARD";
@@ -97,19 +98,6 @@ bool insideFolder(const std::string& path, const std::string& folder) {
     return path == folder || path.rfind(folder + "/", 0) == 0;
 }
 
-// The path as a shell word.
-std::string shellWord(const std::string& text) {
-    if (!text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                "0123456789/._-+,:@%") == std::string::npos) {
-        return text;
-    }
-    std::string word = "'";
-    for (char c : text) {
-        word += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return word + "'";
-}
-
 // The path as a Python string literal.
 std::string pythonString(const std::string& text) {
     std::string literal = "\"";
@@ -126,14 +114,14 @@ std::string pythonString(const std::string& text) {
 // --simulate run when one is named, else the board's device tree.
 std::string chooseTarget(const ParsedArgs& args, bool simulated) {
     if (args.has("target")) {
-        return args.value("target");
+        return targetOfPipeline(args.value("target")).value_or(args.value("target"));
     }
     std::optional<Board> board;
     const char* simBoard = std::getenv(kSimBoardVariable);
     if (simulated && args.has("sim-board")) {
-        board = emulatedBoard("export", args.value("sim-board"));
+        board = emulatedBoard("export", args.value("sim-board"), "--sim-board");
     } else if (simulated && simBoard != nullptr && simBoard[0] != '\0') {
-        board = emulatedBoard("export", simBoard);
+        board = emulatedBoard("export", simBoard, kSimBoardVariable);
     } else {
         board = detectBoard();
     }
@@ -161,15 +149,16 @@ int runExport(const Invocation& invocation) {
     if (!args.positional().empty()) {
         throw UsageError("export", "unexpected argument '" + args.positional().front() + "'");
     }
-    if (args.has("target") && !isKnownTarget(args.value("target"))) {
-        throw UsageError("export", "unknown target '" + args.value("target") + "' for --target: " + knownTargets());
+    if (args.has("target") && !targetOfPipeline(args.value("target"))) {
+        throw UsageError("export", "unknown target '" + args.value("target") + "' for --target: " + knownTargets() +
+                                       " (vc4 names bcm2835)");
     }
     const bool simulating = simulateOptions("export", args).requested;
     if (args.has("sim-board")) {
         if (!simulating) {
             throw UsageError("export", "--sim-board names an emulated board: it needs --simulate");
         }
-        emulatedBoard("export", args.value("sim-board"));
+        emulatedBoard("export", args.value("sim-board"), "--sim-board");
     }
     if (args.value("output") == "-") {
         throw UsageError("export", "export writes a file that programs are pointed at: name it with -o FILE");
@@ -184,11 +173,13 @@ int runExport(const Invocation& invocation) {
 
     const std::string path = fileOption("export", args, "output", "tessaly-" + target + ".json");
     const std::string absolute = resolvedPath(path);
-    if (insideFolder(absolute, kStockFolder)) {
-        throw Failure("refusing to write " + absolute + ": the stock tuning files under " +
-                          std::string(kStockFolder) + " stay as they are",
-                      {"write the file elsewhere (the default is tessaly-" + target +
-                       ".json in the current folder) and point the programs at it"});
+    for (const char* stock : kStockFolders) {
+        if (insideFolder(absolute, stock)) {
+            throw Failure("refusing to write " + absolute + ": the stock tuning files under " + std::string(stock) +
+                              " stay as they are",
+                          {"write the file elsewhere (the default is tessaly-" + target +
+                           ".json in the current folder) and point the programs at it"});
+        }
     }
     Output output(path);
 
@@ -196,7 +187,9 @@ int runExport(const Invocation& invocation) {
     const std::unique_ptr<Document> stored = duringStep("checking " + storedName, [&] {
         return prepareTuningText(storedName, readStoredText(module), args.has("repair"), args.has("force"));
     });
-    const Document exported(convertLayout(*stored, storedName, layoutOfTarget(target)));
+    const Document exported(convertLayout(*stored, storedName, layoutOfTarget(target),
+                                          "to see what libcamera makes of the stored text: " +
+                                              moduleCommand("read", module) + " | tessaly check -"));
     // What libcamera will make of the file, and, when the conversion changed
     // it, the default AGC modes that programs setting none now get instead.
     FileReport report{path, duringStep("checking the result", [&] { return check(exported, target); })};
@@ -248,10 +241,11 @@ extern const Command kExportCommand = {
     "The pipeline is pisp on a Raspberry Pi 5 and bcm2835 (vc4) on the Pi 4 and\n"
     "the boards before it, as /proc/device-tree/compatible tells; on another\n"
     "machine name it with --target. The stock files under /usr/share/libcamera\n"
-    "are never replaced.\n"
+    "and /usr/local/share/libcamera are never replaced.\n"
     "\n"
     "Options:\n"
-    "  -t, --target TARGET  the pipeline: bcm2835 or pisp (default: this board's)\n"
+    "  -t, --target TARGET  the pipeline: bcm2835 (also called vc4) or pisp\n"
+    "                       (default: this board's)\n"
     "  -o, --output FILE    write into FILE (default: tessaly-TARGET.json in the\n"
     "                       current folder), which is replaced only on success\n"
     "      --repair         remove trailing commas from the stored text first\n"

@@ -76,7 +76,7 @@ int runProbe(const Invocation& invocation) {
         targetKnown = true;
         requireBusNode(target.bus);
         check = checkModule(target.bus);
-        requireModule(target.bus, check);
+        requireModule(target, check);
     } catch (const Failure& e) {
         // A program that asked for JSON gets its object, with the reason, too.
         if (json) {

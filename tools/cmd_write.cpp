@@ -214,7 +214,7 @@ struct BackupNote {
     std::string why;      // without a path: why there is none
 
     std::string line() const {
-        return path ? "the backup of the previous tuning file is " + *path + "; '" + restore + "' restores it" : why;
+        return path ? "the backup of the previous tuning file is " + *path + "; restore it with: " + restore : why;
     }
 };
 
@@ -250,6 +250,13 @@ Payload preparePayload(const WriteRequest& request) {
     Payload payload;
     const std::string shownFile = request.file == "-" ? std::string("<stdin>") : request.file;
     payload.text = readInputFile(request.file);
+    // The module would store such a text, but give back nothing that a
+    // download can tell from a failure: every later read would fail.
+    if (payload.text.find_first_not_of(" \t\n\r\f\v") == std::string::npos) {
+        throw Failure(request.shownName + (payload.text.empty() ? " is empty" : " holds only blanks") +
+                          ", which the module could not give back as a tuning file",
+                      {"nothing was written to the module"});
+    }
     payload.kind = "raw text, not checked";
     if (!request.raw) {
         duringStep("checking " + request.shownName, [&] {
@@ -300,24 +307,21 @@ void showPreview(const WriteRequest& request, const Payload& payload, std::optio
 }
 
 // The module's tuning file as text, for the backup and the read-back, with a
-// status line of its own; throws Failure saying `what` failed and why.
-std::string downloadForWrite(const ModuleTarget& target, const std::string& what,
-                             std::optional<std::uint32_t>* version) {
+// status line of its own: the download, which says what it found when it
+// gave no text.
+StoredDownload downloadForWrite(const ModuleTarget& target, const std::string& what,
+                                std::optional<std::uint32_t>* version, std::optional<std::uint32_t> size) {
     const Clock::time_point start = Clock::now();
     StatusLine status([&] { return what + ": " + seconds(secondsSince(start)); });
-    LibraryOutput library(status);
-    std::string text;
+    StoredDownload download;
     try {
-        text = downloadStoredText(target, what, version, "the module announces more than can be held");
+        download = downloadStoredText(target, what, status, version, size,
+                                      "the module announces more than can be held");
     } catch (const Failure& e) {
-        throw Failure(what + " failed: " + e.what());
+        throw Failure(what + " failed: " + e.what(), e.hints());
     }
-    library.restore();
     status.finish({});
-    if (text.empty()) {
-        throw Failure(what + " failed: the module gave no tuning file");
-    }
-    return text;
+    return download;
 }
 
 BackupNote takeBackup(const WriteRequest& request, std::optional<std::uint32_t> backupBytes) {
@@ -331,21 +335,42 @@ BackupNote takeBackup(const WriteRequest& request, std::optional<std::uint32_t> 
         note.why = "the module stored no tuning file before";
         return note;
     }
-    const std::vector<std::string> remedy = {"nothing was written to the module; --no-backup stores without a backup"};
-    std::string text;
     std::optional<std::uint32_t> version;
+    StoredDownload download;
     try {
-        text = downloadForWrite(request.target, "reading the backup", &version);
+        download = downloadForWrite(request.target, "reading the backup", &version, backupBytes);
     } catch (const Failure& e) {
-        throw Failure(e.what(), remedy);
+        throw Failure(e.what(), {"nothing was written to the module"});
+    }
+    // Only a module that stores nothing readable may be written without a
+    // backup; after a failed transfer it still holds its file.
+    const std::string nothingWritten = "nothing was written to the module";
+    const std::string noBackup = ", so there is nothing to back up: --no-backup stores without a backup";
+    switch (download.outcome) {
+    case StoredDownload::Outcome::Text:
+        break;
+    case StoredDownload::Outcome::Failed:
+        throw Failure("reading the backup failed: " + download.cause,
+                      {nothingWritten + ", which keeps its tuning file",
+                       "a failed transfer can be passing: try the same command again"});
+    case StoredDownload::Outcome::NothingStored:
+        throw Failure("reading the backup failed: " + download.cause,
+                      {nothingWritten, "its size register says that it stores nothing" + noBackup});
+    case StoredDownload::Outcome::NoInflate:
+        throw Failure("reading the backup failed: " + download.cause,
+                      {nothingWritten, "the data that it stores does not inflate" + noBackup});
+    case StoredDownload::Outcome::Empty:
+        throw Failure("reading the backup failed: " + download.cause,
+                      {nothingWritten, "the data that it stores is an empty text" + noBackup});
     }
     const std::string bus =
         "i2c-" + std::to_string(request.target.bus) + (request.target.simulated ? "-emulated" : "");
     try {
-        note.path = saveBackup(text, bus, version);
+        note.path = saveBackup(download.text, bus, version);
         note.restore = restoreCommand(*note.path, request.target);
     } catch (const Failure& e) {
-        throw Failure(e.what(), remedy);
+        throw Failure(e.what(), {"nothing was written to the module, which keeps its tuning file",
+                                 "make room for the backup, or set XDG_STATE_HOME to a folder where it can be kept"});
     }
     say("backup of the tuning file that the module stores now: " + *note.path);
     return note;
@@ -370,7 +395,7 @@ void upload(const WriteRequest& request, Payload& payload, const BackupNote& bac
                              "tuning file; up to ";
             notice.warningTail = " s left; a second Ctrl-C abandons the update";
             notice.abandoned = "tessaly: update abandoned; the module may hold no usable tuning file" +
-                               (backup.path ? "; restore the backup with '" + backup.restore + "'" : std::string());
+                               (backup.path ? "; restore the backup with: " + backup.restore : std::string());
             notice.end = start + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double>(sendingSeconds(payload.blob.size()) + kVerdictWait));
             holdInterrupts(notice);
@@ -384,18 +409,30 @@ void upload(const WriteRequest& request, Payload& payload, const BackupNote& bac
     }
     if (result != 0) {
         throw Failure("storing " + request.shownName + " failed: " + monitor.failedStep(),
-                      {"the module may still hold its previous tuning file; 'tessaly read' shows what it stores",
+                      {"the module may still hold its previous tuning file; to see what it stores: " +
+                           moduleCommand("read", request.target),
                        backup.line()});
     }
 }
 
 void verifyStored(const WriteRequest& request, const Payload& payload, const BackupNote& backup) {
-    std::string stored;
+    StoredDownload download;
     try {
-        stored = downloadForWrite(request.target, "reading back", nullptr);
+        download =
+            downloadForWrite(request.target, "reading back", nullptr, static_cast<std::uint32_t>(payload.blob.size()));
     } catch (const Failure& e) {
         throw Failure("the module reported success, but " + std::string(e.what()), {backup.line()});
     }
+    if (download.outcome == StoredDownload::Outcome::Failed) {
+        throw Failure("the module reported success, but reading back failed: " + download.cause,
+                      {"a failed transfer can be passing; to read what the module stores again: " +
+                           moduleCommand("read", request.target),
+                       backup.line()});
+    }
+    if (download.outcome != StoredDownload::Outcome::Text) {
+        throw Failure("the module reported success, but reading back failed: " + download.cause, {backup.line()});
+    }
+    const std::string& stored = download.text;
     if (stored != payload.text) {
         throw Failure("the module reported success, but what it stores differs from " + request.shownName +
                           " (" + std::to_string(stored.size()) + " bytes read back, " +
@@ -410,7 +447,7 @@ int runWrite(const Invocation& invocation) {
 
     requireBusNode(request.target.bus);
     const ModuleCheck moduleState = checkModuleAndStoredSize(request.target.bus);
-    requireModule(request.target.bus, moduleState);
+    requireModule(request.target, moduleState);
     const std::optional<std::uint32_t> backupBytes = storedSizeToBackUp(moduleState);
 
     showPreview(request, payload, request.backup ? backupBytes : std::nullopt);
@@ -473,7 +510,8 @@ extern const Command kWriteCommand = {
     "\n"
     "Options:\n"
     "  -y, --yes            do not ask; for scripts\n"
-    "      --raw            store FILE even when it is no JSON, unchecked\n"
+    "      --raw            store FILE even when it is no JSON, unchecked (but\n"
+    "                       never an empty or blank text)\n"
     "      --repair         remove trailing commas from FILE first, naming the lines\n"
     "      --no-backup      do not keep the module's tuning file first\n"
     "      --no-verify      do not read the file back after the update\n"

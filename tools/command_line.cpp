@@ -111,7 +111,8 @@ unsigned long parseNumber(const std::string& command, const std::string& option,
     errno = 0;
     const unsigned long value = std::strtoul(digits.c_str(), nullptr, hex ? 16 : 10);
     if (errno == ERANGE || value > max) {
-        throw UsageError(command, "number '" + text + "' for " + option + " is too large");
+        throw UsageError(command, "number '" + text + "' for " + option + " is too large (at most " +
+                                      std::to_string(max) + ")");
     }
     return value;
 }

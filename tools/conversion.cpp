@@ -44,7 +44,8 @@ void checkTarget(const TuningLayout& layout, const std::string& name, const std:
 
 }  // namespace
 
-std::string convertLayout(const Document& document, const std::string& name, const std::string& wanted) {
+std::string convertLayout(const Document& document, const std::string& name, const std::string& wanted,
+                          const std::string& checkHint) {
     const std::string& text = document.text();
     const TuningLayout layout = layoutOf(document);
     if (!layout.isObject) {
@@ -79,7 +80,7 @@ std::string convertLayout(const Document& document, const std::string& name, con
     std::string converted = text;
     const auto cannot = [&](const std::string& why) {
         return Failure("cannot convert " + name + " from " + current + " to " + wanted + ": " + why,
-                       {"'tessaly check' shows what libcamera makes of the file"});
+                       {checkHint});
     };
     try {
         duringStep("converting " + name + " to " + wanted, [&] {

@@ -14,8 +14,11 @@ namespace tessaly {
 // that has that layout already is said so and returned unchanged. Throws
 // Failure, naming the text by `name`, for a text that is no JSON object, a
 // layout that does not convert to the one wanted, or a conversion that fails.
-// The document is one that prepareTuningText accepted: strict JSON.
-std::string convertLayout(const Document& document, const std::string& name, const std::string& wanted);
+// The last has `checkHint` as its hint, which names the complete command
+// that shows what libcamera makes of the text. The document is one that
+// prepareTuningText accepted: strict JSON.
+std::string convertLayout(const Document& document, const std::string& name, const std::string& wanted,
+                          const std::string& checkHint);
 
 }  // namespace tessaly
 

@@ -60,11 +60,11 @@ void printOverview() {
             "  -V, --version  show the version\n"
             "\n"
             "Exit status:\n"
-            "  0  success\n"
-            "  1  the module, a file or a conversion failed, or a write was not confirmed;\n"
-            "     also when standard output cannot be written\n"
-            "  2  the command line is wrong\n"
-            "  130 a write was abandoned by a second interrupt during the update\n";
+            "  0    success\n"
+            "  1    the module, a file or a conversion failed, or a write was not\n"
+            "       confirmed; also when standard output cannot be written\n"
+            "  2    the command line is wrong\n"
+            "  130  a write was abandoned by a second interrupt during the update\n";
     writeStandardOutput(expandHelp(text));
 }
 

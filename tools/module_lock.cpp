@@ -92,8 +92,15 @@ std::unique_ptr<ModuleLock> ModuleLock::forBus(int bus) {
     throw Failure("cannot create a lock file for " + busNode(bus) + " (" + tried + ")");
 }
 
-std::unique_ptr<ModuleLock> ModuleLock::forStateFile(const std::string& statePath, const std::string& module) {
-    const std::string path = statePath + ".lock";
+std::unique_ptr<ModuleLock> ModuleLock::forStateFile(const std::string& statePath, int bus,
+                                                     const std::string& module) {
+    // The emulator puts the bus number in for the first "%d" of the path.
+    std::string path = statePath;
+    const std::size_t at = path.find("%d");
+    if (at != std::string::npos) {
+        path.replace(at, 2, std::to_string(bus));
+    }
+    path += ".lock";
     const int fd = openLockFile(path);
     if (fd < 0) {
         throw Failure("cannot open the lock file '" + path + "' beside the emulated module's state file: " +

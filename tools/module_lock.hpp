@@ -15,8 +15,11 @@ public:
     // The lock for a real bus: a file named after the bus under /run/lock,
     // or under $XDG_RUNTIME_DIR or /tmp when /run/lock is not writable.
     static std::unique_ptr<ModuleLock> forBus(int bus);
-    // The lock for an emulated module: a file beside its state file.
-    static std::unique_ptr<ModuleLock> forStateFile(const std::string& statePath, const std::string& module);
+    // The lock for the emulated module on `bus`: a file beside its state
+    // file, named after the state file's path with "%d" put in for the bus
+    // number, as the emulator names the state file.
+    static std::unique_ptr<ModuleLock> forStateFile(const std::string& statePath, int bus,
+                                                    const std::string& module);
 
     ~ModuleLock();
     ModuleLock(const ModuleLock&) = delete;

@@ -2,6 +2,7 @@
 #include "module_options.hpp"
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -60,10 +61,11 @@ int parseBus(const std::string& command, const std::string& text) {
     if (!decimal && !hex) {
         throw UsageError(command, "invalid bus '" + text + "' for --bus: give N, i2c-N or /dev/i2c-N");
     }
-    return static_cast<int>(parseNumber(command, "--bus", number, INT_MAX));
+    return parseBusNumber(command, "--bus", number);
 }
 
 SimulateOptions simulateOptions(const std::string& command, const ParsedArgs& args) {
+    checkBusSettings(command);
     SimulateOptions simulate;
     simulate.fast = args.has("sim-fast");
     simulate.statePath = fileOption(command, args, "sim-state");
@@ -88,11 +90,12 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     if (target.simulated) {
         if (const char* state = std::getenv("OVELIN_SIM_STATE")) {
-            target.lock = ModuleLock::forStateFile(state, describeTarget(target));
+            target.lock = ModuleLock::forStateFile(state, target.bus, describeTarget(target));
         }
         return target;
     }
-    if (!args.has("force")) {
+    target.force = args.has("force");
+    if (!target.force) {
         requireNoDriver(target.bus);
     }
     requireBusNode(target.bus);
@@ -102,6 +105,51 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
 
 std::string describeTarget(const ModuleTarget& target) {
     return busNode(target.bus) + (target.simulated ? " (emulated)" : "");
+}
+
+namespace {
+
+// Whether `path` is the emulator's default state file.
+bool isDefaultState(const std::string& path) {
+    try {
+        return path == defaultStatePath();
+    } catch (const Failure&) {
+        return false;  // no default without a home folder
+    }
+}
+
+// `path` from the root, so that the command works from any folder.
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) {
+        return path;
+    }
+    return std::string(cwd) + "/" + path;
+}
+
+}  // namespace
+
+std::string moduleCommand(const std::string& words, const ModuleTarget& target, bool bus) {
+    std::string command = "tessaly " + words;
+    if (!target.simulated) {
+        // detect takes neither --bus nor --force.
+        return bus ? command + " --bus " + std::to_string(target.bus) + (target.force ? " --force" : "") : command;
+    }
+    command += " --simulate";
+    if (bus && target.bus != 1) {
+        command += " --bus " + std::to_string(target.bus);
+    }
+    const SimulateOptions simulation = simulationInForce();
+    if (simulation.fast) {
+        command += " --sim-fast";
+    }
+    if (!simulation.statePath.empty() && !isDefaultState(simulation.statePath)) {
+        command += " --sim-state " + shellWord(absolutePath(simulation.statePath));
+    }
+    return command;
 }
 
 }  // namespace tessaly

@@ -37,6 +37,7 @@ SimulateOptions simulateOptions(const std::string& command, const ParsedArgs& ar
 struct ModuleTarget {
     int bus = 1;
     bool simulated = false;
+    bool force = false;  // --force on a real bus: past a kernel driver bound at the address
     std::shared_ptr<ModuleLock> lock;  // held for as long as the target is kept
 };
 
@@ -50,6 +51,15 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
 
 // "/dev/i2c-N", with "(emulated)" after it when simulated.
 std::string describeTarget(const ModuleTarget& target);
+
+// The tool's command `words` (such as "read") for the target's module,
+// complete, for a hint that the user may paste into bash: "tessaly read
+// --bus N [--force]", and for the emulated module "tessaly read --simulate"
+// with --bus, --sim-fast and --sim-state (an absolute path) where they
+// differ from the defaults. With `bus` false --bus and --force are left
+// out (for detect, which looks at every bus). Paths are quoted with
+// shellWord().
+std::string moduleCommand(const std::string& words, const ModuleTarget& target, bool bus = true);
 
 }  // namespace tessaly
 

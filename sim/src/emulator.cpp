@@ -59,17 +59,21 @@ void ensureConfigured() {
     }
 }
 
-// "/dev/i2c-N" with N in canonical decimal form.
+// "/dev/i2c-N" with N in canonical decimal form, up to the largest bus
+// number that the variables may declare (0x7FFFFFFF).
 std::optional<int> busNumberOf(const char* rest) {
     if (rest[0] < '0' || rest[0] > '9' || (rest[0] == '0' && rest[1] != '\0')) {
         return std::nullopt;
     }
-    long value = 0;
+    long long value = 0;
     for (const char* c = rest; *c != '\0'; ++c) {
-        if (*c < '0' || *c > '9' || value > 100000000) {
+        if (*c < '0' || *c > '9') {
             return std::nullopt;
         }
         value = value * 10 + (*c - '0');
+        if (value > 0x7FFFFFFF) {
+            return std::nullopt;
+        }
     }
     return static_cast<int>(value);
 }
@@ -94,6 +98,12 @@ void record(State& state, Event event) {
     }
 }
 
+// Counts the syncs of the state file: true for the one whose failure
+// OVELIN_SIM_FAIL=fsync=K stages.
+std::function<bool()> syncFault(State& state) {
+    return [&state] { return state.config.faults.fsync.count(++state.fsyncs) != 0; };
+}
+
 // The stored blob of a module comes from the state file, when there is one,
 // at the first opening of its node; a missing file gets the default content.
 // False, with the reason on standard error, when the state file cannot be
@@ -108,7 +118,8 @@ bool loadState(State& state, int number, Bus& bus) {
     std::string reason;
     if (std::optional<Bytes> blob = readStateFile(path, &error, &reason)) {
         bus.module->store(std::move(*blob));
-    } else if (error != ENOENT || !writeStateFile(path, bus.module->stored().value_or(Bytes{}), &reason)) {
+    } else if (error != ENOENT ||
+               !writeStateFile(path, bus.module->stored().value_or(Bytes{}), &reason, syncFault(state))) {
         warn(reason);
         return false;
     }
@@ -124,7 +135,7 @@ bool saveState(State& state, int number, Bus& bus) {
     }
     const std::string path = statePathFor(state.config.statePath, number);
     std::string reason;
-    if (!writeStateFile(path, *bus.module->stored(), &reason)) {
+    if (!writeStateFile(path, *bus.module->stored(), &reason, syncFault(state))) {
         warn(reason + "; the module's store did not persist");
         bus.stateLost = true;
         return false;

@@ -29,6 +29,7 @@ struct Faults {
     std::set<unsigned> write;
     std::set<unsigned> shortWrite;
     std::set<unsigned> partialRdwr;
+    std::set<unsigned> fsync;  // preload mode: syncs of the state file (its own, then its folder's)
 };
 
 // Everything that one activation starts from.
@@ -66,6 +67,7 @@ struct State {
     unsigned selects = 0;
     unsigned rdwrs = 0;
     unsigned writes = 0;
+    unsigned fsyncs = 0;
     std::vector<Event> transcript;
     uint64_t pausedUs = 0;
 

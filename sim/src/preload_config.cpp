@@ -58,9 +58,14 @@ void readBuses(const char* variable, BusKind kind, Config& config) {
     }
     for (const std::string& item : items(text)) {
         uint32_t bus = 0;
-        if (number32(variable, item, &bus) && bus <= 0x7FFFFFFF) {
-            config.buses[static_cast<int>(bus)] = kind;
+        if (!number32(variable, item, &bus)) {
+            continue;
         }
+        if (bus > 0x7FFFFFFF) {  // no node can be named after it
+            warn(std::string("ignoring ") + variable + " value '" + item + "'");
+            continue;
+        }
+        config.buses[static_cast<int>(bus)] = kind;
     }
 }
 
@@ -102,6 +107,7 @@ void readFaults(Faults& faults) {
                                      : kind == "write" ? &faults.write
                                      : kind == "short" ? &faults.shortWrite
                                      : kind == "partial" ? &faults.partialRdwr
+                                     : kind == "fsync" ? &faults.fsync
                                                        : nullptr;
         if (target == nullptr || equals == std::string::npos) {
             warn("ignoring OVELIN_SIM_FAIL item '" + item + "'");

@@ -6,6 +6,7 @@
 #define OVELIN_SIM_PRELOAD_IO_HPP
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,10 +24,14 @@ std::optional<Config> configFromEnvironment();
 // line naming the path and the cause) set when the file cannot be read. A
 // symbolic link at the path is refused, for reading and writing alike.
 // Writing goes through a new temporary file in the same folder, which is
-// synced and renamed over the state file; false with *reason set when any
-// step fails.
+// synced and renamed over the state file, and then the folder is synced;
+// false with *reason set when any step fails, a sync among them.
+// `syncFails` is asked before each of the two syncs and makes it fail with
+// EIO when it says so (OVELIN_SIM_FAIL=fsync=K), so that a test sees that
+// the store rests on both.
 std::optional<Bytes> readStateFile(const std::string& path, int* error, std::string* reason);
-bool writeStateFile(const std::string& path, const Bytes& blob, std::string* reason);
+bool writeStateFile(const std::string& path, const Bytes& blob, std::string* reason,
+                    const std::function<bool()>& syncFails);
 
 // Appends one line to a file, in one write.
 void appendLine(const std::string& path, const std::string& line);

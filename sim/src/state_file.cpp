@@ -59,6 +59,15 @@ std::string failure(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
 }
 
+// fsync, or the failure that the fault knob stages.
+bool sync(int fd, const std::function<bool()>& syncFails) {
+    if (syncFails && syncFails()) {
+        errno = EIO;
+        return false;
+    }
+    return ::fsync(fd) == 0;
+}
+
 }  // namespace
 
 std::optional<Bytes> readStateFile(const std::string& path, int* error, std::string* reason) {
@@ -91,7 +100,8 @@ std::optional<Bytes> readStateFile(const std::string& path, int* error, std::str
     return blob;
 }
 
-bool writeStateFile(const std::string& path, const Bytes& blob, std::string* reason) {
+bool writeStateFile(const std::string& path, const Bytes& blob, std::string* reason,
+                    const std::function<bool()>& syncFails) {
     // Refused rather than replaced: a link there was put there by someone.
     if (isSymlink(path)) {
         *reason = "the state file " + path + " " + kSymlinkRefused;
@@ -107,7 +117,7 @@ bool writeStateFile(const std::string& path, const Bytes& blob, std::string* rea
         *reason = failure("cannot write the state file " + path + ": cannot create a file in " + folder, errno);
         return false;
     }
-    if (!writeAll(fd, blob) || ::fsync(fd) != 0) {
+    if (!writeAll(fd, blob) || !sync(fd, syncFails)) {
         *reason = failure("cannot write the state file " + path, errno);
         real::close()(fd);
         ::unlink(temporary.c_str());
@@ -120,10 +130,14 @@ bool writeStateFile(const std::string& path, const Bytes& blob, std::string* rea
     }
     // The rename itself lasts once the folder is on disk.
     const int dir = real::open()(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        real::close()(dir);
+    if (dir < 0 || !sync(dir, syncFails)) {
+        *reason = failure("cannot write the state file " + path + ": cannot sync its folder " + folder, errno);
+        if (dir >= 0) {
+            real::close()(dir);
+        }
+        return false;
     }
+    real::close()(dir);
     return true;
 }
 

@@ -12,15 +12,13 @@
 namespace Ovelin {
 
 std::vector<unsigned char> Device::get_tuning_data() {
-    static const char* const kOperation = "get_tuning_data";
-
     uint32_t announced = 0;
     if (protocol::readAnnouncedSize(*this, announced) != 0) {
-        std::printf("[%s] Read failed\n", kOperation);
+        std::printf("%s\n", protocol::download_line::kSizeReadFailed);
         return {};
     }
     if (announced == protocol::kNothingStored) {
-        std::printf("[%s] Failed to get data: empty.\n", kOperation);
+        std::printf("%s\n", protocol::download_line::kNothingStored);
         return {};
     }
     if (announced > protocol::kMaxAnnouncedSize) {
@@ -32,14 +30,14 @@ std::vector<unsigned char> Device::get_tuning_data() {
     rw_state.reg_addr = READ_START_REG;
     rw_state.reg_value = protocol::kReadStartCommand;
     if (write32(&rw_state) != 0) {
-        std::printf("[%s] Write failed\n", kOperation);
+        std::printf("%s\n", protocol::download_line::kStartFailed);
         return {};
     }
     for (std::size_t block = 0; block < blocks; ++block) {
         rw_state.reg_addr = TUNING_DATA_REG;
         if (i2c_read_reg(&rw_state, data.data() + block * protocol::kBlockSize, protocol::kBlockSize) != 0) {
             // Show how many bytes arrived before the failed block.
-            std::printf("[%s] Read failed, Length: %d\n", kOperation,
+            std::printf("%s%d\n", protocol::download_line::kBlockFailed,
                         static_cast<int>(block * protocol::kBlockSize));
             return {};
         }

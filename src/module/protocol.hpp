@@ -59,6 +59,16 @@ inline constexpr char kStatusReadFailed[] = "[set_tuning_data] Read update flag 
 inline constexpr char kStatus[] = "[set_tuning_data] flag: ";
 }  // namespace upload_line
 
+// The download's diagnostic lines of its failures, as the library prints them
+// (without the newline). kBlockFailed is followed by the number of bytes
+// that arrived before the failed block.
+namespace download_line {
+inline constexpr char kSizeReadFailed[] = "[get_tuning_data] Read failed";
+inline constexpr char kNothingStored[] = "[get_tuning_data] Failed to get data: empty.";
+inline constexpr char kStartFailed[] = "[get_tuning_data] Write failed";
+inline constexpr char kBlockFailed[] = "[get_tuning_data] Read failed, Length: ";
+}  // namespace download_line
+
 // Reads the size the module announces for its stored blob; 0 on success.
 inline int readAnnouncedSize(Device& device, uint32_t& size) {
     device.rw_state.reg_addr = TUNING_SIZE_REG;

@@ -120,6 +120,35 @@ TABLE
   status_is 0; err_has 'the default metering mode changes from "matrix" to "centre-weighted"'
   err_has "imx290.json: loads on pisp (1 warning)"
 
+  case_begin "--target vc4 names the bcm2835 pipeline"
+  run TESSALY_DEVICE_TREE="$work/dt/pi5/compatible" -- export "${sim[@]}" --target vc4 -o "$work/t.json"
+  status_is 0; [ "$(target_of "$work/t.json")" = bcm2835 ] || fail "the file's target is $(target_of "$work/t.json")"
+  out_has "for the bcm2835 pipeline"
+
+  # A device tree whose files are folders: the file that could not be read
+  # is named, and the SoC family alone names the board where "compatible"
+  # was read.
+  device_tree "$work/dt/odd" "" raspberrypi,5-model-b brcm,bcm2712
+  rm -f "$work/dt/odd/model"; mkdir "$work/dt/odd/model"
+  case_begin "a device tree whose model is a folder"
+  run TESSALY_DEVICE_TREE="$work/dt/odd/compatible" -- export "${sim[@]}" -o "$work/odd.json"
+  status_is 0; err_lacks "basic_filebuf"
+  err_has "tessaly: warning: cannot read $work/dt/odd/model: Is a directory; the board is named after its SoC alone"
+  err_has "tessaly: board: Raspberry Pi 5, Pi 500 or Compute Module 5, pipeline pisp"
+  [ "$(target_of "$work/odd.json")" = pisp ] || fail "the file's target is $(target_of "$work/odd.json")"
+  case_begin "a device tree whose compatible is a folder"
+  mkdir -p "$work/dt/folder/compatible"
+  run TESSALY_DEVICE_TREE="$work/dt/folder/compatible" -- export "${sim[@]}" -o "$work/folder.json"
+  status_is 2; err_lacks "basic_filebuf"; no_file "$work/folder.json"
+  err_has "tessaly: warning: cannot read $work/dt/folder/compatible: Is a directory; the board's SoC is not known from it"
+  err_has "name the pipeline with --target bcm2835|pisp"
+
+  # An emulated board's name is checked where it was given.
+  case_begin "an unknown board in OVELIN_SIM_BOARD"
+  run OVELIN_SIM_BOARD=pi9 -- export "${sim[@]}" -o "$work/pi9.json"
+  status_is 2; no_file "$work/pi9.json"
+  err_has "tessaly: unknown board 'pi9' in OVELIN_SIM_BOARD: pi5|pi4|pi3|pi2|pi1|none"; err_lacks "for --sim-board"
+
   case_begin "--target wins over the board"
   run TESSALY_DEVICE_TREE="$work/dt/pi5/compatible" -- export "${sim[@]}" --target bcm2835 -o "$work/t.json"
   status_is 0; [ "$(target_of "$work/t.json")" = bcm2835 ] || fail "--target was not taken"
@@ -149,14 +178,16 @@ TABLE
   run TESSALY_DEVICE_TREE="$work/dt/pc/compatible" OVELIN_SIM_BOARD=pi5 -- export --bus 1 -o "$work/hw.json"
   status_is 2; err_has "name the pipeline with --target"
 
-  # The stock files are never written, whichever way the path leads there.
+  # The stock files are never written, whichever way the path leads there,
+  # as packaged and as a libcamera built from source keeps them.
   ln -s /usr/share "$work/share-link"
   ln -s /usr/share/libcamera/ipa/rpi/pisp/imx477.json "$work/stock-link.json"
+  ln -s /usr/local/share/libcamera "$work/local-link"
   while IFS='|' read -r path; do
     path=${path//WORK/$work}
     case_begin "refuses the stock path $path"
     run OVELIN_SIM_TRANSCRIPT="$work/transcript" -- export "${sim[@]}" --target pisp -o "$path"
-    status_is 1; out_empty; err_has "refusing to write /usr/share/libcamera"; err_has "stay as they are"
+    status_is 1; out_empty; err_has "refusing to write /usr/"; err_has "/share/libcamera"; err_has "stay as they are"
     ! grep -q 'select' "$work/transcript" 2>/dev/null || fail "the module was talked to"
     rm -f "$work/transcript"
   done <<'TABLE'
@@ -165,6 +196,10 @@ TABLE
 /usr/share/../share/libcamera/ipa/rpi/vc4/imx477.json
 WORK/share-link/libcamera/ipa/rpi/vc4/imx477.json
 WORK/stock-link.json
+/usr/local/share/libcamera/ipa/rpi/pisp/imx477.json
+/usr/local/share/libcamera
+/usr/local/../local/share/libcamera/ipa/rpi/vc4/imx477.json
+WORK/local-link/ipa/rpi/pisp/imx708.json
 TABLE
   [ -L "$work/stock-link.json" ] || fail "the link to the stock file was replaced"
 
@@ -227,9 +262,9 @@ TABLE
     status_is 2; out_empty; err_has "tessaly: $message"
   done <<'TABLE'
 --target PiSP --simulate|unknown target 'PiSP' for --target: bcm2835|pisp
---target vc4 --simulate|unknown target 'vc4' for --target: bcm2835|pisp
 --sim-board pi5 --bus 1|--sim-board names an emulated board: it needs --simulate
 --simulate --sim-board pi6|unknown board 'pi6' for --sim-board: pi5|pi4|pi3|pi2|pi1|none
+--simulate --target vc5|unknown target 'vc5' for --target: bcm2835|pisp (vc4 names bcm2835)
 --simulate -o -|export writes a file that programs are pointed at: name it with -o FILE
 --simulate extra|unexpected argument 'extra'
 --target pisp|no bus given
@@ -345,7 +380,45 @@ group_bus() {
 
   case_begin "a bus number that is too large"
   run -- probe --bus i2c-99999999999
-  status_is 2; err_has "number '99999999999' for --bus is too large"
+  status_is 2; err_has "number '99999999999' for --bus is too large (at most 2147483647)"
+
+  # One reading of a bus number, from --bus and from every setting: decimal
+  # (a leading 0 is no octal) or 0x hex, from 0 to 2147483647, as the
+  # emulator reads them; anything else names the setting.
+  while IFS='|' read -r env args node; do
+    case_begin "bus number: $env $args"
+    # shellcheck disable=SC2086
+    run "$env" -- probe "${sim[@]}" $args
+    status_is 0; out_has "module: present on $node (emulated)"
+  done <<'TABLE'
+OVELIN_SIM_BUSES=010|--bus 010|/dev/i2c-10
+OVELIN_SIM_BUSES=0x10|--bus 16|/dev/i2c-16
+OVELIN_SIM_BUSES=16|--bus 0x10|/dev/i2c-16
+OVELIN_SIM_BUSES= 7 , 9|--bus 9|/dev/i2c-9
+OVELIN_SIM_BUSES=2147483647|--bus 2147483647|/dev/i2c-2147483647
+TABLE
+
+  case_begin "detect lists the buses of the settings as the emulator reads them"
+  run OVELIN_SIM_BUSES=010 OVELIN_SIM_EMPTY_BUSES=0x3 -- detect "${sim[@]}" -y
+  status_is 0; err_empty
+  grep -qE '^/dev/i2c-10\* +emulated bus +module, version 0x00010006$' "$work/out" || fail "bus 10 row: $(cat "$work/out")"
+  grep -qE '^/dev/i2c-3\* +emulated bus +no module$' "$work/out" || fail "bus 3 row: $(cat "$work/out")"
+  [ "$(grep -c '^/dev/' "$work/out")" -eq 2 ] || fail "other rows: $(cat "$work/out")"
+
+  while IFS='|' read -r env message; do
+    for command in "detect -y" probe; do
+      case_begin "a bad bus setting for $command: $env"
+      # shellcheck disable=SC2086
+      run "$env" -- $command "${sim[@]}"
+      status_is 2; out_empty; err_has "tessaly: $message"
+    done
+  done <<'TABLE'
+OVELIN_SIM_BUSES=2147483648|number '2147483648' for OVELIN_SIM_BUSES is too large (at most 2147483647)
+OVELIN_SIM_BUSES=1,4294967297|number '4294967297' for OVELIN_SIM_BUSES is too large (at most 2147483647)
+OVELIN_SIM_EMPTY_BUSES=x1|invalid number 'x1' for OVELIN_SIM_EMPTY_BUSES
+OVELIN_SIM_FORBIDDEN_BUSES=-1|invalid number '-1' for OVELIN_SIM_FORBIDDEN_BUSES
+OVELIN_SIM_BUSES=1 2|invalid number '1 2' for OVELIN_SIM_BUSES
+TABLE
 
   case_begin "a named bus that does not exist"
   run OVELIN_SIM_BUSES=1 -- read "${sim[@]}" --bus /dev/i2c-7
@@ -418,6 +491,16 @@ group_manpage() {
   for option in $("$TESSALY" --help | options_of_help); do
     grep -qF -- "$option" "$work/page" || fail "the page lacks the overview's option $option"
   done
+  # Every exit status of the overview is a tagged paragraph of its own.
+  MANWIDTH=80 man -l "$TESSALY_MANPAGE" >"$work/rendered" 2>/dev/null
+  local codes
+  codes=$("$TESSALY" --help | sed -n '/^Exit status:/,/^$/s/^  \([0-9][0-9]*\) .*/\1/p')
+  [ "$(echo $codes)" = "0 1 2 130" ] || fail "the overview's exit statuses: $(echo $codes)"
+  for code in $codes; do
+    case_begin "the page renders exit status $code as its own item"
+    grep -qE "^ +$code {2,}[a-z]" "$work/rendered" || fail "no item for $code: $(grep -E "^ +$code " "$work/rendered")"
+  done
+
   for command in $commands; do
     case_begin "the page has '$command'"
     grep -qxF ".SS \"tessaly $command\"" "$work/page" || fail "no section for $command"
@@ -489,11 +572,20 @@ group_completion() {
     [ "$(cat "$work/out")" = "$expected" ] || fail "gives: $(cat "$work/out")"
   done <<'TABLE'
 export -o|tuning.json
+export --output|tuning.json
 export --target|
+export -t|
 export --bus|
+export -b|
 convert|tuning.json
+convert -t|
+convert -o|tuning.json
 write --bus 1|tuning.json
+write -b 1|tuning.json
+write --sim-state|tuning.json
 probe --info|
+probe -i|
+probe -b|
 TABLE
 }
 

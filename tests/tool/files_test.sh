@@ -134,16 +134,15 @@ PY
   status_is 1; err_has "tessaly: cannot write '$work/folder': Is a directory"; no_temp_in "$work/folder"
 
   case_begin "a folder the user may not write to"
-  if [ "$(id -u)" -eq 0 ] && setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null; then
-    chmod 755 "$work"; mkdir -p "$work/locked"; echo old >"$work/locked/kept.json"; chmod 644 "$work/locked/kept.json"
-    setpriv --reuid=65534 --regid=65534 --clear-groups "$TESSALY" template -o "$work/locked/kept.json" \
-      >"$work/out" 2>"$work/err" </dev/null
+  if other_user_tool; then
+    mkdir -p "$work/locked"; echo old >"$work/locked/kept.json"; chmod 755 "$work/locked"; chmod 644 "$work/locked/kept.json"
+    "${other_user[@]}" template -o "$work/locked/kept.json" >"$work/out" 2>"$work/err" </dev/null
     status=$?
     status_is 1; err_has "tessaly: cannot write '$work/locked/kept.json': Permission denied"
     [ "$(cat "$work/locked/kept.json")" = old ] || fail "the file was changed"
     chmod 700 "$work"
   else
-    echo "cannot run as another user; the read-only folder case is left out"
+    echo "the read-only folder case is left out: $other_user_why"
   fi
 
   for command in "template" "convert $legacy" "read --sim-fast"; do

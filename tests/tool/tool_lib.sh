@@ -6,7 +6,9 @@
 #
 #   SCRIPT.sh GROUP
 #
-# TESSALY names the binary, OVELIN_TEST_DATA the test data, SIM_LIBRARY the
+# TESSALY names the command that runs the tool (the binary, or in a cross
+# build a launcher), TESSALY_PROGRAM and TESSALY_LIBRARY the binary and the
+# library themselves, OVELIN_TEST_DATA the test data, SIM_LIBRARY the
 # emulator (empty when it is not built: the module groups are then skipped).
 set -uo pipefail
 
@@ -75,6 +77,61 @@ stored_is() {
   env "${@:2}" "$TESSALY" read "${sim[@]}" >"$work/stored" 2>"$work/stored.err" </dev/null ||
     { fail "reading back failed: $(cat "$work/stored.err")"; return; }
   cmp -s "$work/stored" "$1" || fail "the module stores something other than $1"
+}
+
+# other_user_tool: sets $other_user to a command that runs the tool as user
+# 65534, who has no power over file modes, and returns 0; or, when no such
+# run is possible here, sets $other_user_why to the reason and returns 1.
+# The build tree may lie where only its owner may enter (root's home, a
+# Debian 12 home, a mktemp -d folder), so that user gets a copy of the tool,
+# its library and the emulator in a scratch folder of its own; the copy
+# finds the emulator beside it as the built tool does.
+other_user_tool() {
+  other_user=()
+  other_user_why=""
+  local setpriv=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  if [ "$(id -u)" -ne 0 ]; then
+    other_user_why="only root can run the tool as another user"; return 1
+  fi
+  if ! "${setpriv[@]}" true 2>/dev/null; then
+    other_user_why="setpriv cannot run a program as user 65534 here"; return 1
+  fi
+  if [ -z "${TESSALY_PROGRAM:-}" ] || [ -z "${TESSALY_LIBRARY:-}" ] || [ "$TESSALY" != "$TESSALY_PROGRAM" ]; then
+    # A cross build's launcher runs the program from the build tree.
+    if "${setpriv[@]}" "$TESSALY" --version >/dev/null 2>&1; then
+      other_user=("${setpriv[@]}" "$TESSALY"); return 0
+    fi
+    other_user_why="the tool runs through a launcher in the build tree, which user 65534 cannot reach"
+    return 1
+  fi
+  local dir="$work/for-user-65534"
+  rm -rf "$dir"
+  mkdir -p "$dir/bin" "$dir/lib" "$dir/sim"
+  cp "$TESSALY_PROGRAM" "$dir/bin/tessaly"
+  cp -L "$TESSALY_LIBRARY" "$dir/lib/$(basename "$TESSALY_LIBRARY")"
+  if [ -n "$SIM_LIBRARY" ] && [ -f "$SIM_LIBRARY" ]; then cp "$SIM_LIBRARY" "$dir/sim/"; fi
+  chmod -R a+rX "$dir"
+  chmod 711 "$work"
+  other_user=("${setpriv[@]}" env LD_LIBRARY_PATH="$dir/lib" "$dir/bin/tessaly")
+  if ! "${other_user[@]}" --version >/dev/null 2>&1; then
+    other_user_why="user 65534 cannot run the copy of the tool in $dir: $("${other_user[@]}" --version 2>&1 | head -n 1)"
+    other_user=()
+    return 1
+  fi
+}
+
+# paste_into_bash LINE...: types the lines into an interactive bash, as a
+# user pastes them into a terminal (history expansion on, no startup
+# files), with the tool on PATH as "tessaly": the first line is a command,
+# the others the answers that it reads. Sets $status to the command's;
+# its output goes where the checks look (stderr also holds bash's prompts).
+paste_into_bash() {
+  mkdir -p "$work/bin"
+  ln -sfn "$TESSALY" "$work/bin/tessaly"
+  printf '%s\n' "$@" |
+    env PATH="$work/bin:$PATH" HISTFILE="$work/bash_history" timeout 120 bash --norc --noprofile -i \
+      >"$work/out" 2>"$work/err"
+  status=$?
 }
 
 need_emulator() {

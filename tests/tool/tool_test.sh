@@ -13,7 +13,7 @@ group_usage() {
   for words in --help -h help; do
     case_begin "overview help: $words"
     run -- $words
-    status_is 0; out_has "Usage: tessaly COMMAND"; out_has "Exit status:"; out_has "2  the command line is wrong"; err_empty
+    status_is 0; out_has "Usage: tessaly COMMAND"; out_has "Exit status:"; out_has "2    the command line is wrong"; err_empty
   done
 
   # Every command the overview lists; no placeholder of a help text is left
@@ -67,7 +67,7 @@ write --bus 1|no file given|tessaly write --help
 write --bus 1 a.json b.json|unexpected argument 'b.json'|tessaly write --help
 write --bus 1 -|a file from standard input needs --yes|tessaly write --help
 convert|no input file given|tessaly convert --help
-convert --to vc5 in.json|unknown layout 'vc5' for --to: vc4 (or bcm2835) or pisp|tessaly convert --help
+convert --to vc5 in.json|unknown layout 'vc5' for --to: vc4 or pisp (bcm2835 names vc4)|tessaly convert --help
 template extra|unexpected argument 'extra'|tessaly template --help
 TABLE
 
@@ -96,6 +96,34 @@ group_probe() {
   case_begin "a module that answers with another identity"
   run OVELIN_SIM_ID=0x31 -- probe "${sim[@]}"
   status_is 1; out_empty; err_has "tessaly: a device answers at 0x0c on i2c-1 but it is not the module (identity 0x31)"
+  err_has "to see where it answers: tessaly detect --simulate --sim-fast --sim-state $state"
+  current="$current: the command printed"
+  paste_into_bash "$(sed -n 's/^.*to see where it answers: //p' "$work/err")" y
+  status_is 0; grep -qE '^/dev/i2c-1\* +emulated bus +module, version 0x00010006$' "$work/out" || fail "the bus row: $(cat "$work/out")"
+
+  # A failed identity read is said to be one, with its cause, by every
+  # module command: no other device answered, and nothing was changed.
+  while IFS='|' read -r env cause; do
+    for command in probe "probe --json" read "write --yes $vc4" "export --target pisp -o $work/exported.json"; do
+      case_begin "a failed identity read ($env): $command"
+      # shellcheck disable=SC2086
+      run "$env" -- $command "${sim[@]}"
+      local message="reading the module's identity at 0x0c on /dev/i2c-1 (emulated) failed: $cause"
+      status_is 1; err_has "tessaly: $message"; err_has "try the same command again"
+      err_lacks "not the module"; err_lacks "identity 0x30"; err_lacks "[set_tuning_data]"
+      if [ "$command" = "probe --json" ]; then
+        [ "$(cat "$work/out")" = "{\"bus\": 1, \"node\": \"/dev/i2c-1\", \"emulated\": true, \"present\": false, \"error\": \"$message\"}" ] ||
+          fail "JSON: $(cat "$work/out")"
+      else
+        out_empty
+      fi
+      no_file "$work/exported.json"; stored_is "$stored"
+    done
+  done <<'TABLE'
+OVELIN_SIM_FAIL=rdwr=1|Input/output error
+OVELIN_SIM_FAIL=select=1|Input/output error
+OVELIN_SIM_FAIL=partial=1|the transfer did not complete
+TABLE
 
   case_begin "a failed info read: what was read is shown, the library's lines go to stderr"
   # Combined transfers: the tool's presence check, the gate and the version
@@ -154,11 +182,22 @@ group_read() {
   err_has "tessaly: the module stores no tuning file"
   [ "$(cat "$work/keep.json")" = old ] || fail "the output file was changed"; no_temp_in "$work"
 
-  case_begin "a transfer that fails mid-way leaves no output file"
+  # Transfers 1 and 2 check the module, 3 is the identity before the
+  # download, 4 its size read, 5 on its blocks.
+  case_begin "a transfer that fails mid-way leaves no output file, and says which block failed and why"
+  rm -f "$state"; "$TESSALY" probe "${sim[@]}" >/dev/null 2>&1 </dev/null   # what a fresh module stores
+  local blocks=$(( ($(wc -c <"$state") + 63) / 64 ))
   run OVELIN_SIM_FAIL=rdwr=10 -- read "${sim[@]}" -o "$work/partial.json"
-  status_is 1; err_has "[get_tuning_data] Read failed, Length:"
-  err_has "tessaly: reading the tuning file from /dev/i2c-1 (emulated) failed"
+  status_is 1; err_has "[get_tuning_data] Read failed, Length: 320"
+  err_has "tessaly: reading the tuning file from /dev/i2c-1 (emulated) failed: reading block 6 of $blocks failed: Input/output error"
+  err_has "  the module keeps what it stores; a failed transfer can be passing: try the same command again"
   no_file "$work/partial.json"; no_temp_in "$work"
+
+  case_begin "a stored text that inflates to nothing is said to be that"
+  printf '\x78\x9c\x03\x00\x00\x00\x00\x01' >"$state"
+  run -- read "${sim[@]}"
+  status_is 1; out_empty
+  err_has "tessaly: the data that the module stores inflates to an empty text, which is no tuning file"
 
   case_begin "data that does not inflate"
   run OVELIN_SIM_SIZE=100 -- read "${sim[@]}" -o "$work/cut.json"
@@ -228,6 +267,26 @@ group_write() {
   run -- write "${sim[@]}" --yes --raw "$work/broken.json"
   status_is 0; err_has "raw text, not checked"; stored_is "$work/broken.json"
 
+  # A text that the module could not give back as a tuning file is refused
+  # before anything is sent, with or without --raw.
+  printf '' >"$work/empty.txt"; printf ' \n\t\r\n' >"$work/blank.txt"
+  for file in empty blank; do
+    for raw in "" --raw; do
+      case_begin "refused before anything is sent: the $file text ${raw:-checked}"
+      rm -f "$work/transcript"
+      # shellcheck disable=SC2086
+      run OVELIN_SIM_TRANSCRIPT="$work/transcript" -- write "${sim[@]}" --yes $raw "$work/$file.txt"
+      status_is 1; out_empty
+      err_has "tessaly: '$work/$file.txt' $([ $file = empty ] && echo "is empty" || echo "holds only blanks"), which the module could not give back as a tuning file"
+      err_has "  nothing was written to the module"
+      ! grep -qE '^(select|rdwr|write) ' "$work/transcript" 2>/dev/null || fail "the module was talked to"
+      stored_is "$stored"
+    done
+  done
+  case_begin "refused before anything is sent: an empty standard input"
+  run -- write "${sim[@]}" --yes --raw -
+  status_is 1; err_has "tessaly: standard input is empty, which the module could not give back as a tuning file"
+
   case_begin "a file that cannot be read"
   run -- write "${sim[@]}" --yes "$work/missing.json"
   status_is 1; err_lines_are 1; err_has "tessaly: cannot open '$work/missing.json': No such file or directory"
@@ -240,6 +299,7 @@ group_write() {
     # shellcheck disable=SC2086
     run $env -- write "${sim[@]}" --yes --no-backup "$vc4"
     status_is 1; out_empty; err_has "$libline"; err_has "tessaly: storing '$vc4' failed: $verdict"
+    err_has "  the module may still hold its previous tuning file; to see what it stores: tessaly read --simulate --sim-fast --sim-state $state"
     stored_is "$stored"
   done <<'TABLE'
 OVELIN_SIM_STATUS=2 OVELIN_SIM_DETAIL=7|[set_tuning_data] Firmware verification failed. val: 7|the module found that the data does not match its checksum
@@ -271,6 +331,10 @@ group_convert() {
   run -- convert --to vc4 "$legacy" -o "$work/legacy-vc4.json"
   status_is 0; out_empty; grep -qF '{"version":"2","target":"bcm2835","algorithms":[' "$work/legacy-vc4.json" ||
     fail "not the vc4 layout"
+
+  case_begin "--to bcm2835 names the vc4 layout, as check --target does"
+  run -- convert --to bcm2835 "$legacy"
+  status_is 0; out_is_file "$work/legacy-vc4.json"
 
   case_begin "vc4 to pisp, indented"
   run -- convert --to pisp "$vc4"

@@ -55,8 +55,9 @@ wait_for_err() {
 }
 
 # run_printed_restore EXPECTED: the last run's stderr names the command that
-# restores the backup ("'COMMAND' restores it"); checks that it is EXPECTED,
-# then runs exactly that command, answering yes, and expects success.
+# restores the backup ("restore it with: COMMAND"); checks that it is
+# EXPECTED, then pastes exactly that line into an interactive bash, answers
+# yes to its question, and expects success.
 # The emulated module's lock file holds the process id of its last holder,
 # and nothing else.
 lock_holds_only_a_pid() {
@@ -66,12 +67,10 @@ lock_holds_only_a_pid() {
 
 run_printed_restore() {
   local command
-  command=$(sed -n "s/^.*; '\(tessaly write .*\)' restores it\$/\1/p" "$work/err")
-  [ "$command" = "$1" ] || { fail "the restore command printed is '$command', expected '$1'"; return 1; }
-  printf 'y\n' >"$work/yes"
-  eval "set -- ${command#tessaly }"
-  run_with_input "$work/yes" -- "$@"
-  status_is 0
+  command=$(sed -n 's/^.*; restore it with: \(tessaly write .*\)$/\1/p' "$work/err")
+  [ "$command" = "$1" ] || { fail "the restore command printed is [$command], expected [$1]"; return 1; }
+  paste_into_bash "$command" y
+  status_is 0; err_has "tessaly: the module stored "
 }
 
 group_backup() {
@@ -100,6 +99,25 @@ group_backup() {
   status_is 0; stored_is "$stored"
   [ "$(find "$backups" -type f | wc -l)" -eq 2 ] || fail "the restore kept no backup of its own"
 
+  # Backups made within one second: "ls | tail -n 1" is the newest. A backup
+  # made earlier in the second stands in for the first; the two writes
+  # then make the second and the third (tried again when the second ends
+  # between them).
+  case_begin "backups within one second sort in the order made"
+  local base=""
+  for _ in 1 2 3 4 5; do
+    rm -rf "$backups"; mkdir -p "$backups"
+    base="$backups/tuning-$(date +%Y%m%d-%H%M%S)-i2c-1-emulated-0x00010006"
+    : >"$base.json"
+    "$TESSALY" write "${sim[@]}" --yes --no-verify "$small" >/dev/null 2>&1 </dev/null
+    run -- write "${sim[@]}" --yes --no-verify "$vc4"
+    [ -e "${base}_02.json" ] && [ -e "${base}_03.json" ] && break
+  done
+  status_is 0; err_has "tessaly: backup of the tuning file that the module stores now: ${base}_03.json"
+  [ "$(LC_ALL=C ls "$backups" | tr '\n' ' ')" = "$(basename "$base").json $(basename "$base")_02.json $(basename "$base")_03.json " ] ||
+    fail "the backups sort as: $(LC_ALL=C ls "$backups" | tr '\n' ' ')"
+  same_file "${base}_03.json" "$small"
+
   case_begin "--no-backup keeps none"
   rm -rf "$backups"
   run -- write "${sim[@]}" --yes --no-backup "$vc4"
@@ -110,26 +128,55 @@ group_backup() {
   run OVELIN_SIM_SIZE=0xFFFFFFFF -- write "${sim[@]}" --yes --no-verify "$vc4"
   status_is 0; err_has "tessaly: the module stores no tuning file now, so no backup is needed"; no_file "$backups"
 
-  # The update never starts when the backup cannot be made.
-  while IFS='|' read -r name env message; do
+  # The update never starts when the backup cannot be made. --no-backup is
+  # advised only where the module stores nothing readable, saying why, and
+  # following the advice then stores the file; after a failed transfer,
+  # trying again is the remedy, and it works.
+  rm -f "$state"; "$TESSALY" probe "${sim[@]}" >/dev/null 2>&1 </dev/null   # what a fresh module stores
+  local blocks=$(( ($(wc -c <"$state") + 63) / 64 ))
+  local again="a failed transfer can be passing: try the same command again"
+  local nothing=", so there is nothing to back up: --no-backup stores without a backup"
+  while IFS='|' read -r name env message remedy; do
     case_begin "no backup, no update: $name"
     rm -rf "$backups"; mkdir -p "$(dirname "$backups")"
     case $name in
       "backups is a file") : >"$backups" ;;
       "a stored blob that does not inflate") printf 'no zlib stream' >"$state" ;;
+      "a stored empty text") printf '\x78\x9c\x03\x00\x00\x00\x00\x01' >"$state" ;;
     esac
     cp "$state" "$work/before.state" 2>/dev/null || cp "$stored" "$work/before.json"
     # shellcheck disable=SC2086
     run $env -- write "${sim[@]}" --yes "$vc4"
-    status_is 1; err_has "$message"
-    err_has "nothing was written to the module; --no-backup stores without a backup"
+    status_is 1; err_has "$message"; err_has "  $remedy"
+    err_has "  nothing was written to the module"
     err_lacks "[set_tuning_data]"
     if [ -f "$work/before.state" ]; then same_file "$state" "$work/before.state"; else stored_is "$stored"; fi
     rm -f "$work/before.state"
+    case $remedy in
+      *--no-backup*)
+        current="$name: following the advice"
+        # shellcheck disable=SC2086
+        run $env -- write "${sim[@]}" --yes --no-backup --no-verify "$vc4"
+        status_is 0; err_has "tessaly: the module stored '$vc4'" ;;
+      "$again")
+        err_lacks "--no-backup"
+        current="$name: trying again"
+        run -- write "${sim[@]}" --yes "$vc4"
+        status_is 0; err_has "tessaly: the module stored '$vc4'"
+        [ "$(find "$backups" -type f | wc -l)" -eq 1 ] || fail "no backup was kept" ;;
+      *) err_lacks "--no-backup" ;;
+    esac
   done <<TABLE
-backups is a file||tessaly: cannot create the backup '$backups/tuning-
-a block of the download fails|OVELIN_SIM_FAIL=rdwr=8|tessaly: reading the backup failed: the module gave no tuning file
-a stored blob that does not inflate||tessaly: reading the backup failed: the data that the module stores does not inflate
+backups is a file||tessaly: cannot create the backup '$backups/tuning-|make room for the backup, or set XDG_STATE_HOME to a folder where it can be kept
+a block of the download fails|OVELIN_SIM_FAIL=rdwr=8|tessaly: reading the backup failed: reading block 2 of $blocks failed: Input/output error|$again
+a later block of the download fails|OVELIN_SIM_FAIL=rdwr=20|tessaly: reading the backup failed: reading block 14 of $blocks failed: Input/output error|$again
+a block that stops before its end|OVELIN_SIM_FAIL=partial=9|tessaly: reading the backup failed: reading block 3 of $blocks failed: the transfer did not complete|$again
+the identity read before the download fails|OVELIN_SIM_FAIL=rdwr=5|tessaly: reading the backup failed: reading the module's identity failed: Input/output error|$again
+the size read of the download fails|OVELIN_SIM_FAIL=rdwr=6|tessaly: reading the backup failed: reading the stored size failed: Input/output error|$again
+the start of the read-out fails|OVELIN_SIM_FAIL=write=1|tessaly: reading the backup failed: starting the read-out failed: Input/output error|$again
+a stored blob that does not inflate||tessaly: reading the backup failed: the data that the module stores does not inflate|the data that it stores does not inflate$nothing
+a stored empty text||tessaly: reading the backup failed: the data that the module stores inflates to an empty text, which is no tuning file|the data that it stores is an empty text$nothing
+a size register that says 0 bytes|OVELIN_SIM_SIZE=0|tessaly: reading the backup failed: the module stores no tuning file (its size register says that it stores 0 bytes)|its size register says that it stores nothing$nothing
 TABLE
 }
 
@@ -143,8 +190,9 @@ group_verify() {
   # A module that reports success but stores something else. The command
   # printed then puts the previous file back byte for byte, even one that the
   # checks refuse (a repeated key, a trailing comma), on another bus, with a
-  # state file whose path has a blank.
-  local odd="$work/odd.json" spaced="$work/my module.state"
+  # state file whose path has a blank, a "$", a "!" and a single quote, as
+  # pasted into an interactive bash.
+  local odd="$work/odd.json" spaced="$work/my \$HOME's module!.state"
   printf '{"a": 1, "a": 2,}\n' >"$odd"
   local target=(--bus 2 --sim-fast --sim-state "$spaced")
   while IFS='|' read -r commit message; do
@@ -157,12 +205,33 @@ group_verify() {
     backup=$(the_backup) || { fail "$backup"; continue; }
     same_file "$backup" "$odd"
     run_printed_restore \
-      "tessaly write --simulate --bus 2 --sim-fast --sim-state \"$spaced\" --raw --no-backup $backup" || continue
+      "tessaly write --simulate --bus 2 --sim-fast --sim-state '$work/my \$HOME'\\''s module!.state' --raw --no-backup $backup" ||
+      continue
     "$TESSALY" read "${target[@]}" >"$work/stored" 2>/dev/null </dev/null
     same_file "$work/stored" "$odd"
   done <<'TABLE'
 keep|tessaly: the module reported success, but what it stores differs from
 damage|tessaly: the module reported success, but reading back failed: the data that the module stores does not inflate
+TABLE
+
+  # A read-back that fails on a transfer says which step failed and why, and
+  # names the complete command that reads the module again. For the small
+  # file without a backup, transfers 1 and 2 check the module, 3 to 6 are
+  # the update, 7 is the identity before the read-back, 8 its size read, 9
+  # its one block.
+  while IFS='|' read -r env cause; do
+    case_begin "a read-back that fails: $env"
+    run "$env" -- write "${sim[@]}" --yes --no-backup "$small"
+    status_is 1; err_lacks "verified"
+    err_has "tessaly: the module reported success, but reading back failed: $cause"
+    err_has "  a failed transfer can be passing; to read what the module stores again: tessaly read --simulate --sim-fast --sim-state $state"
+    current="$current: the command printed"
+    paste_into_bash "$(sed -n 's/^.*to read what the module stores again: //p' "$work/err")"
+    status_is 0; out_is_file "$small"
+  done <<'TABLE'
+OVELIN_SIM_FAIL=rdwr=7|reading the module's identity failed: Input/output error
+OVELIN_SIM_FAIL=rdwr=8|reading the stored size failed: Input/output error
+OVELIN_SIM_FAIL=rdwr=9|reading block 1 of 1 failed: Input/output error
 TABLE
 
   case_begin "--no-verify does not read back"
@@ -209,7 +278,7 @@ group_hold() {
     stop_write
     status_is 130
     backup=$(the_backup) || { fail "$backup"; continue; }
-    err_has "tessaly: update abandoned; the module may hold no usable tuning file; restore the backup with 'tessaly write --simulate --sim-state $state --raw --no-backup $backup'"
+    err_has "tessaly: update abandoned; the module may hold no usable tuning file; restore the backup with: tessaly write --simulate --sim-state $state --raw --no-backup $backup"
     err_lacks "verified"
     run -- write "${sim[@]}" --yes "$backup"
     status_is 0; stored_is "$stored"
@@ -253,6 +322,30 @@ group_lock() {
   wait "$holder"
   status_is 0; err_has "is in use by another process; waiting up to 3 s"; out_has "module: present"
 
+  # A state path with "%d" names one state file per bus, and so one lock
+  # per bus, named as the state file is.
+  local pattern="$work/per-bus-%d.state"
+  for command in probe "detect -y"; do
+    case_begin "the lock of a state path with %d is the bus's: $command"
+    rm -f "$work"/per-bus-*
+    flock "$work/per-bus-1.state.lock" sleep 1 &
+    holder=$!
+    sleep 0.2
+    # shellcheck disable=SC2086
+    run -- $command --sim-fast --sim-state "$pattern"
+    wait "$holder"
+    status_is 0; err_has "/dev/i2c-1 (emulated) is in use by another process; waiting up to 3 s"
+    [ -f "$work/per-bus-1.state" ] || fail "no state file for bus 1"
+    no_file "$work/per-bus-%d.state.lock"
+  done
+  case_begin "the lock of a state path with %d: another bus is not held up"
+  flock "$work/per-bus-1.state.lock" sleep 1 &
+  holder=$!
+  sleep 0.2
+  run -- probe --sim-fast --sim-state "$pattern" --bus 2
+  wait "$holder"
+  status_is 0; err_lacks "in use"; [ -f "$work/per-bus-2.state.lock" ] || fail "no lock file for bus 2"
+
   # A closed standard descriptor is never the number that the lock file gets:
   # the output meant for it fails instead of landing in the lock file.
   for command in read probe; do
@@ -284,7 +377,7 @@ group_driver() {
     run TESSALY_SYSFS_ROOT="$sys" -- $command --bus 3
     status_is 1; out_empty
     err_has "tessaly: the kernel driver 'ovcam' owns address 0x0c on i2c-3"
-    err_has "unbind the driver first (echo 3-000c > /sys/bus/i2c/drivers/ovcam/unbind), or give --force"
+    err_has "unbind the driver first, or give --force to go on anyway; to unbind it: echo 3-000c | sudo tee /sys/bus/i2c/drivers/ovcam/unbind"
 
     case_begin "--force goes past the driver: $command"
     # shellcheck disable=SC2086
@@ -303,14 +396,6 @@ group_driver() {
   fi
 }
 
-# Runs the tool as a user without root's power over file modes.
-as_user() {
-  if [ "$(id -u)" -eq 0 ]; then
-    setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"
-  else
-    "$@"
-  fi
-}
 
 group_state() {
   need_emulator
@@ -345,14 +430,22 @@ TABLE
   # emulator meets the folder.
   chmod 711 "$work"
   local fresh="$work/fresh.state"
+  # The file to store, where the other user may read it.
+  local tuning="$work/tuning.json"
+  cp "$vc4" "$tuning"; chmod 644 "$tuning"
   "$TESSALY" probe --sim-fast --sim-state "$fresh" >/dev/null 2>&1 </dev/null
   [ -s "$fresh" ] || fail "a fresh module wrote no state file"
   local long
   long=$(printf 'n%.0s' $(seq 250))   # the lock file's name fits, the temporary's does not
-  local setups=("read-only folder|$work/ro|module.state|Permission denied|as_user")
-  if [ "$(id -u)" -ne 0 ] || setpriv --reuid=65534 --regid=65534 --clear-groups -- test -x "$TESSALY"; then :
+  # As root, the read-only folder is met by user 65534, who has no power over
+  # file modes; any other user meets it as it is.
+  local setups=("read-only folder|$work/ro|module.state|Permission denied|other user")
+  local user_tool=("$TESSALY")
+  if [ "$(id -u)" -ne 0 ]; then :
+  elif other_user_tool; then
+    user_tool=("${other_user[@]}")
   else
-    echo "user 65534 cannot run $TESSALY here; the read-only folder is left to the long-name case"
+    echo "the read-only folder is left to the long-name case: $other_user_why"
     setups=()
   fi
   setups+=("name without room for a temporary file|$work/long|$long|File name too long|")
@@ -364,9 +457,12 @@ TABLE
       rm -rf "$dir"; mkdir "$dir"
       : >"$path.lock"
       if [ "$prepare" = "state file" ]; then cp "$fresh" "$path"; fi
-      if [ -n "$runner" ]; then chown -R 65534:65534 "$dir" 2>/dev/null; chmod 555 "$dir"; fi
+      local tool=("$TESSALY")
+      if [ -n "$runner" ]; then
+        chown -R 65534:65534 "$dir" 2>/dev/null; chmod 555 "$dir"; tool=("${user_tool[@]}")
+      fi
       # shellcheck disable=SC2086
-      $runner env XDG_STATE_HOME="$dir" "$TESSALY" $command --sim-fast --sim-state "$path" \
+      env XDG_STATE_HOME="$dir" "${tool[@]}" $command --sim-fast --sim-state "$path" \
         </dev/null >"$work/out" 2>"$work/err"
       status=$?
       status_is 1; err_has "$message"; err_has "cannot create a file in $dir: $cause"
@@ -376,10 +472,27 @@ TABLE
       chmod 755 "$dir"
     done <<TABLE
 no state file yet|none|probe|ovelin_i2c_sim: cannot write the state file $path
-a store that cannot persist|state file|write --yes --no-backup $vc4|tessaly: storing '$vc4' failed: lost contact with the module while waiting for its verdict
-a store that cannot persist, unverified|state file|write --yes --no-backup --no-verify $vc4|; the module's store did not persist
+a store that cannot persist|state file|write --yes --no-backup $tuning|tessaly: storing '$tuning' failed: lost contact with the module while waiting for its verdict
+a store that cannot persist, unverified|state file|write --yes --no-backup --no-verify $tuning|; the module's store did not persist
 TABLE
   done
+
+  # A store rests on the sync of the new state file before its rename, and
+  # on the folder's after it: a sync that fails is a store that did not
+  # persist, and a failed first sync leaves the state file as it was.
+  while IFS='|' read -r k cause; do
+    case_begin "a sync of the state file that fails: fsync=$k"
+    rm -f "$state"; "$TESSALY" probe "${sim[@]}" >/dev/null 2>&1 </dev/null
+    cp "$state" "$work/before.state"
+    run OVELIN_SIM_FAIL=fsync=$k -- write "${sim[@]}" --yes --no-backup "$vc4"
+    status_is 1; err_has "ovelin_i2c_sim: cannot write the state file $state: $cause; the module's store did not persist"
+    err_has "tessaly: storing '$vc4' failed: lost contact with the module while waiting for its verdict"
+    err_lacks "the module stored"; no_temp_in "$work"
+    if [ "$k" = 1 ]; then same_file "$state" "$work/before.state"; fi
+  done <<TABLE
+1|Input/output error
+2|cannot sync its folder $work: Input/output error
+TABLE
 
   case_begin "a store leaves no temporary file and a private state file"
   rm -f "$state"
