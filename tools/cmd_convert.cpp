@@ -7,7 +7,7 @@
 #include "command_line.hpp"
 #include "command_checks.hpp"
 #include "commands.hpp"
-#include "conversion.hpp"
+#include "convert_layout.hpp"
 #include "files.hpp"
 #include "json_text.hpp"
 #include "report.hpp"

@@ -15,7 +15,7 @@
 #include "command_checks.hpp"
 #include "command_line.hpp"
 #include "commands.hpp"
-#include "conversion.hpp"
+#include "convert_layout.hpp"
 #include "files.hpp"
 #include "module_options.hpp"
 #include "report.hpp"
@@ -110,6 +110,29 @@ std::string pythonString(const std::string& text) {
     return literal + "\"";
 }
 
+// The emulated board that `name` names; a UsageError naming the `setting`
+// that gave the name (the option "--sim-board" or the variable
+// OVELIN_SIM_BOARD) for another name.
+std::optional<Board> emulatedBoard(const std::string& name, const std::string& setting) {
+    const std::optional<std::optional<Board>> board = emulatedBoardNamed(name);
+    if (!board) {
+        const std::string from = setting.rfind("--", 0) == 0 ? " for " + setting : " in " + setting;
+        throw UsageError("export", "unknown board '" + name + "'" + from + ": " + emulatedBoardNames());
+    }
+    return *board;
+}
+
+// The board that the device tree describes, each file that could not be
+// read named in a warning.
+std::optional<Board> boardOfThisMachine() {
+    std::vector<std::string> warnings;
+    std::optional<Board> board = detectBoard(warnings);
+    for (const std::string& warning : warnings) {
+        say("warning: " + warning);
+    }
+    return board;
+}
+
 // The pipeline of this board: --target, else the emulated board of a
 // --simulate run when one is named, else the board's device tree.
 std::string chooseTarget(const ParsedArgs& args, bool simulated) {
@@ -119,11 +142,11 @@ std::string chooseTarget(const ParsedArgs& args, bool simulated) {
     std::optional<Board> board;
     const char* simBoard = std::getenv(kSimBoardVariable);
     if (simulated && args.has("sim-board")) {
-        board = emulatedBoard("export", args.value("sim-board"), "--sim-board");
+        board = emulatedBoard(args.value("sim-board"), "--sim-board");
     } else if (simulated && simBoard != nullptr && simBoard[0] != '\0') {
-        board = emulatedBoard("export", simBoard, kSimBoardVariable);
+        board = emulatedBoard(simBoard, kSimBoardVariable);
     } else {
-        board = detectBoard();
+        board = boardOfThisMachine();
     }
     if (!board) {
         std::vector<std::string> hints = {"the Raspberry Pi 5 has pisp; the Pi 4 and the boards before it have bcm2835"};
@@ -158,7 +181,7 @@ int runExport(const Invocation& invocation) {
         if (!simulating) {
             throw UsageError("export", "--sim-board names an emulated board: it needs --simulate");
         }
-        emulatedBoard("export", args.value("sim-board"), "--sim-board");
+        emulatedBoard(args.value("sim-board"), "--sim-board");
     }
     if (args.value("output") == "-") {
         throw UsageError("export", "export writes a file that programs are pointed at: name it with -o FILE");

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // A tuning file into the vc4 or the pisp layout, through the library's
 // conversions: legacy to vc4, vc4 to pisp, or both one after the other.
-#ifndef TESSALY_CONVERSION_HPP
-#define TESSALY_CONVERSION_HPP
+#ifndef TESSALY_CONVERT_LAYOUT_HPP
+#define TESSALY_CONVERT_LAYOUT_HPP
 
 #include <string>
 
@@ -22,4 +22,4 @@ std::string convertLayout(const Document& document, const std::string& name, con
 
 }  // namespace tessaly
 
-#endif  // TESSALY_CONVERSION_HPP
+#endif  // TESSALY_CONVERT_LAYOUT_HPP

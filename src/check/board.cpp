@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "report.hpp"
+#include <cstring>
 
 namespace tessaly {
 
@@ -37,8 +37,9 @@ constexpr const char* kNoBoardName = "none";
 
 // The content of a device-tree file: nothing for a file that does not
 // exist; a file that exists but cannot be read (a folder, no permission) is
-// named with the cause on standard error and also gives nothing.
-std::optional<std::string> readDeviceTreeFile(const std::string& path, const std::string& goingOn) {
+// named with the cause in `warnings` and also gives nothing.
+std::optional<std::string> readDeviceTreeFile(const std::string& path, const std::string& goingOn,
+                                              std::vector<std::string>& warnings) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     int error = fd < 0 ? errno : 0;
     std::string content;
@@ -64,7 +65,7 @@ std::optional<std::string> readDeviceTreeFile(const std::string& path, const std
         return std::nullopt;
     }
     if (error != 0) {
-        say("warning: cannot read " + path + ": " + errnoText(error) + "; " + goingOn);
+        warnings.push_back("cannot read " + path + ": " + std::strerror(error) + "; " + goingOn);
         return std::nullopt;
     }
     return content;
@@ -72,11 +73,11 @@ std::optional<std::string> readDeviceTreeFile(const std::string& path, const std
 
 }  // namespace
 
-std::optional<Board> detectBoard() {
+std::optional<Board> detectBoard(std::vector<std::string>& warnings) {
     const char* override = std::getenv("TESSALY_DEVICE_TREE");
     const std::string compatiblePath = override != nullptr && override[0] != '\0' ? override : kCompatiblePath;
     const std::optional<std::string> compatible =
-        readDeviceTreeFile(compatiblePath, "the board's SoC is not known from it");
+        readDeviceTreeFile(compatiblePath, "the board's SoC is not known from it", warnings);
     if (!compatible) {
         return std::nullopt;
     }
@@ -90,7 +91,7 @@ std::optional<Board> detectBoard() {
             if (entry == family.compatible) {
                 std::string model = readDeviceTreeFile(compatiblePath.substr(0, compatiblePath.rfind('/') + 1) +
                                                            "model",
-                                                       "the board is named after its SoC alone")
+                                                       "the board is named after its SoC alone", warnings)
                                         .value_or("");
                 model.resize(std::min(model.size(), model.find('\0')));
                 model.erase(model.find_last_not_of(" \n") + 1);
@@ -102,17 +103,16 @@ std::optional<Board> detectBoard() {
     return std::nullopt;
 }
 
-std::optional<Board> emulatedBoard(const std::string& command, const std::string& name, const std::string& setting) {
+std::optional<std::optional<Board>> emulatedBoardNamed(const std::string& name) {
     for (const Family& family : kFamilies) {
         if (name == family.emulatedName) {
-            return Board{std::string(family.boards) + " (emulated)", family.target};
+            return std::optional<Board>(Board{std::string(family.boards) + " (emulated)", family.target});
         }
     }
     if (name == kNoBoardName) {
-        return std::nullopt;
+        return std::optional<Board>();
     }
-    const std::string from = setting.rfind("--", 0) == 0 ? " for " + setting : " in " + setting;
-    throw UsageError(command, "unknown board '" + name + "'" + from + ": " + emulatedBoardNames());
+    return std::nullopt;
 }
 
 std::string emulatedBoardNames() {
