@@ -197,8 +197,10 @@ void applyValue(const Rule& rule, const Scope& scope) {
         if (rule.style == Style::Default && !node.exists()) {
             return;
         }
-        scope.fault(failureOf(rule.style), rule.key, *reading.at, reading.why, rule.hint,
-                    isCount(rule.limit) ? nullptr : rule.says);
+        // libcamera's message belongs to its refusal; a value it ignores goes unmentioned.
+        const Reaction reaction = failureOf(rule.style);
+        scope.fault(reaction, rule.key, *reading.at, reading.why, rule.hint,
+                    isCount(rule.limit) || reaction == Reaction::Default ? nullptr : rule.says);
         return;
     }
     if (!isCount(rule.limit)) {

@@ -120,6 +120,34 @@ group_check() {
   run -- check "$work/huge.json"
   status_is 1; out_has "huge.json:1: error: libcamera cannot read the text: more than 1999 entries in one list"
 
+  case_begin "what the file holds is printed safely: control characters escaped, JSON in UTF-8"
+  # A key with an escape character (written as JSON's \u001b), a Latin-1
+  # file name, and a value with a NUL.
+  name=$(printf 'caf\xe9.json')
+  printf '{ "version": 2.0, "target": "bcm2835", "algorithms": [ { "rpi.dpc": { "strength": "1\\u00003" } } ],\n "x\\u001b[31m": 1, "x\\u001b[31m": 2 }\n' >"$work/$name"
+  run -- check "$work/$name"
+  status_is 1
+  ! grep -q $'\x1b' "$work/out" || fail "a raw escape character on stdout"
+  out_has 'x\x1B[31m'
+  run -- check --json "$work/$name"
+  status_is 1
+  /usr/bin/python3 -c 'import json, sys; json.loads(open(sys.argv[1], "rb").read().decode("utf-8"))' "$work/out" ||
+    fail "check --json is not UTF-8 JSON"
+
+  case_begin "at most 100 findings per file, and a count of the rest"
+  { printf '{ "version": 2.0, "target": "bcm2835", "algorithms": [ ], "x": { "a": 0'
+    for i in $(seq 150); do printf ', "a": %d' "$i"; done
+    printf ' } }\n'; } >"$work/many.json"
+  run -- check "$work/many.json"
+  status_is 1
+  [ "$(grep -c ': error: ' "$work/out")" -eq 100 ] || fail "not 100 finding lines"
+  out_has "$work/many.json: ... and 50 more findings"
+  out_has "$work/many.json: does not load on bcm2835 (150 errors)"
+
+  case_begin "standard input named twice"
+  run -- check - -
+  status_is 2; err_has "standard input"
+
   case_begin "empty and binary files"
   : >"$work/empty.json"
   head -c 4096 /dev/urandom >"$work/noise.json"
