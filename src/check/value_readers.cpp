@@ -48,19 +48,11 @@ Reading readNumber(const Node& node) {
     if (!node.isScalar() || node.text.empty()) {
         return failed(node, missingOr(node, "a number"));
     }
-    // strtod needs a NUL-terminated text; short ones, nearly all, are copied
-    // on the stack. libcamera's own check is the NUL: a text with a NUL in
-    // it reads up to there.
-    char shortText[64];
-    std::string longText;
-    const char* text = shortText;
-    if (node.text.size() < sizeof shortText) {
-        node.text.copy(shortText, node.text.size());
-        shortText[node.text.size()] = '\0';
-    } else {
-        longText = std::string(node.text);
-        text = longText.c_str();
-    }
+    // strtod needs a NUL-terminated text (short ones stay in the string's
+    // own buffer). libcamera's own check is the NUL: a text with a NUL in it
+    // reads up to there.
+    const std::string copy(node.text);
+    const char* text = copy.c_str();
     char* end = nullptr;
     errno = 0;
     const double value = strtodC(text, &end);
