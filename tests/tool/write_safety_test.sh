@@ -104,19 +104,27 @@ group_backup() {
   # then make the second and the third (tried again when the second ends
   # between them).
   case_begin "backups within one second sort in the order made"
-  local base=""
-  for _ in 1 2 3 4 5; do
-    rm -rf "$backups"; mkdir -p "$backups"
-    base="$backups/tuning-$(date +%Y%m%d-%H%M%S)-i2c-1-emulated-0x00010006"
-    : >"$base.json"
-    "$TESSALY" write "${sim[@]}" --yes --no-verify "$small" >/dev/null 2>&1 </dev/null
-    run -- write "${sim[@]}" --yes --no-verify "$vc4"
-    [ -e "${base}_02.json" ] && [ -e "${base}_03.json" ] && break
+  # Two backups stand already in this second and in each of the next ones,
+  # so the next backup, whichever second it lands in however slow the
+  # machine, is the third of its second.
+  rm -rf "$backups"; mkdir -p "$backups"
+  local now t base made
+  now=$(date +%s)
+  for t in $(seq "$now" $((now + 120))); do
+    base="$backups/tuning-$(date -d "@$t" +%Y%m%d-%H%M%S)-i2c-1-emulated-0x00010006"
+    : >"$base.json"; : >"${base}_02.json"
   done
-  status_is 0; err_has "tessaly: backup of the tuning file that the module stores now: ${base}_03.json"
-  [ "$(LC_ALL=C ls "$backups" | tr '\n' ' ')" = "$(basename "$base").json $(basename "$base")_02.json $(basename "$base")_03.json " ] ||
-    fail "the backups sort as: $(LC_ALL=C ls "$backups" | tr '\n' ' ')"
-  same_file "${base}_03.json" "$small"
+  run -- write "${sim[@]}" --yes --no-verify "$vc4"
+  status_is 0
+  made=$(sed -n 's/^tessaly: backup of the tuning file that the module stores now: //p' "$work/err" | head -n 1)
+  case "$made" in
+    *_03.json) base=${made%_03.json}
+      [ "$(LC_ALL=C ls "$backups" | grep -F "$(basename "$base")" | tr '\n' ' ')" = \
+        "$(basename "$base").json $(basename "$base")_02.json $(basename "$base")_03.json " ] ||
+        fail "the backups of one second sort as: $(LC_ALL=C ls "$backups" | grep -F "$(basename "$base")" | tr '\n' ' ')"
+      same_file "$made" "$stored" ;;
+    *) fail "the backup is not the third of its second: $made" ;;
+  esac
 
   case_begin "--no-backup keeps none"
   rm -rf "$backups"
