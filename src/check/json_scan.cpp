@@ -14,7 +14,7 @@ namespace {
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view text) : text_(text) {}
+    Scanner(std::string_view text, JsonTokens* tokens) : text_(text), tokens_(tokens) {}
 
     JsonScan run() {
         at_ = Ovelin::tuning::jsonTextStart(std::string(text_.substr(0, 3)));
@@ -44,6 +44,12 @@ private:
 
     std::uint32_t column() const { return static_cast<std::uint32_t>(at_ - lineStart_ + 1); }
 
+    void emit(JsonTokens::Kind kind, std::size_t from, std::size_t to) {
+        if (tokens_ != nullptr) {
+            tokens_->token(kind, text_.substr(from, to - from));
+        }
+    }
+
     void blanks() {
         while (at_ < text_.size()) {
             const char c = text_[at_];
@@ -69,6 +75,7 @@ private:
         if (text_.substr(at_, word.size()) != word) {
             return fault("a value was expected");
         }
+        emit(JsonTokens::Kind::Scalar, at_, at_ + word.size());
         at_ += word.size();
         return true;
     }
@@ -106,6 +113,7 @@ private:
                 return fault("a digit was expected in the exponent");
             }
         }
+        emit(JsonTokens::Kind::Scalar, start, at_);
         return true;
     }
 
@@ -119,6 +127,7 @@ private:
                     *written = text_.substr(start, at_ - start);
                 }
                 ++at_;
+                emit(JsonTokens::Kind::String, start - 1, at_);
                 return true;
             }
             if (c < 0x20) {
@@ -156,6 +165,7 @@ private:
     bool more(char close) {
         blanks();
         if (at_ < text_.size() && text_[at_] == close) {
+            emit(JsonTokens::Kind::Close, at_, at_ + 1);
             ++at_;
             return false;
         }
@@ -170,9 +180,11 @@ private:
         blanks();
         if (at_ < text_.size() && text_[at_] == close) {
             scan_.trailingCommas.push_back({comma, line, col, pathHere()});
+            emit(JsonTokens::Kind::Close, at_, at_ + 1);
             ++at_;
             return false;
         }
+        emit(JsonTokens::Kind::Comma, comma, comma + 1);
         return true;
     }
 
@@ -190,10 +202,12 @@ private:
                 if (stack_.size() >= static_cast<std::size_t>(Ovelin::tuning::kMaxNestingDepth)) {
                     return fault("nested " + Ovelin::tuning::beyondNestingLimit());
                 }
+                emit(JsonTokens::Kind::Open, at_, at_ + 1);
                 ++at_;
                 blanks();
                 const char close = c == '{' ? '}' : ']';
                 if (at_ < text_.size() && text_[at_] == close) {
+                    emit(JsonTokens::Kind::Close, at_, at_ + 1);
                     ++at_;
                 } else {
                     stack_.push_back({c == '{', {}, 0});
@@ -255,11 +269,13 @@ private:
         if (at_ >= text_.size() || text_[at_] != ':') {
             return fault("':' was expected");
         }
+        emit(JsonTokens::Kind::Colon, at_, at_ + 1);
         ++at_;
         return true;
     }
 
     std::string_view text_;
+    JsonTokens* tokens_;
     std::size_t at_ = 0;
     std::size_t lineStart_ = 0;
     std::uint32_t line_ = 1;
@@ -269,8 +285,140 @@ private:
 
 }  // namespace
 
-JsonScan scanJson(std::string_view text) {
-    return Scanner(text).run();
+JsonScan scanJson(std::string_view text, JsonTokens* tokens) {
+    return Scanner(text, tokens).run();
+}
+
+namespace {
+
+constexpr std::size_t kIndent = 4;
+constexpr std::size_t kLineWidth = 100;
+
+// Writes the tokens indented. A list is held back until it is known to
+// hold only plain values (they then fill lines) or anything else.
+class Indenter : public JsonTokens {
+public:
+    void token(Kind kind, std::string_view written) override {
+        if (holding_) {
+            hold(kind, written);
+            return;
+        }
+        if (opened_) {
+            opened_ = false;
+            if (kind == Kind::Close) {
+                --depth_;
+                out_ += written;  // an empty object stays on its line
+                return;
+            }
+            newline();
+        }
+        switch (kind) {
+        case Kind::Open:
+            if (written == "[") {
+                holding_ = true;  // perhaps a list of plain values
+                held_.clear();
+            } else {
+                out_ += written;
+                ++depth_;
+                opened_ = true;
+            }
+            break;
+        case Kind::Close:
+            --depth_;
+            newline();
+            out_ += written;
+            break;
+        case Kind::String:
+        case Kind::Scalar:
+            out_ += written;
+            break;
+        case Kind::Comma:
+            out_ += ',';
+            newline();
+            break;
+        case Kind::Colon:
+            out_ += ": ";
+            break;
+        }
+    }
+
+    std::string finish() {
+        out_ += '\n';
+        return std::move(out_);
+    }
+
+private:
+    void newline() {
+        out_ += '\n';
+        out_.append(depth_ * kIndent, ' ');
+    }
+
+    std::size_t column() const {
+        const std::size_t at = out_.rfind('\n');
+        return at == std::string::npos ? out_.size() : out_.size() - at - 1;
+    }
+
+    void hold(Kind kind, std::string_view written) {
+        if (kind == Kind::String || kind == Kind::Scalar) {
+            held_.push_back(written);
+        } else if (kind == Kind::Close) {
+            holding_ = false;
+            fill();
+        } else if (kind == Kind::Open) {
+            // Not plain: the list opens as any other, with what was held.
+            holding_ = false;
+            out_ += '[';
+            ++depth_;
+            newline();
+            for (const std::string_view value : held_) {
+                out_ += value;
+                out_ += ',';
+                newline();
+            }
+            token(kind, written);
+        }
+        // The commas between held values are written by fill().
+    }
+
+    void fill() {
+        if (held_.empty()) {
+            out_ += "[]";
+            return;
+        }
+        out_ += '[';
+        ++depth_;
+        for (std::size_t k = 0; k < held_.size(); ++k) {
+            if (k == 0 || column() + held_[k].size() + 2 > kLineWidth) {
+                if (k != 0) {
+                    out_ += ',';
+                }
+                newline();
+            } else {
+                out_ += ", ";
+            }
+            out_ += held_[k];
+        }
+        --depth_;
+        newline();
+        out_ += ']';
+    }
+
+    std::string out_;
+    std::size_t depth_ = 0;
+    bool opened_ = false;   // an object was just opened
+    bool holding_ = false;  // a list is held back
+    std::vector<std::string_view> held_;
+};
+
+}  // namespace
+
+std::string indentedJson(std::string_view text) {
+    Indenter indenter;
+    const JsonScan scan = scanJson(text, &indenter);
+    if (scan.fault) {
+        return std::string(text);
+    }
+    return indenter.finish();
 }
 
 RepairedText removeTrailingCommas(const std::string& text) {

@@ -36,9 +36,27 @@ struct JsonScan {
     bool strict() const { return !fault && trailingCommas.empty(); }
 };
 
+// The tokens of a text, in order, as the scan meets them: a bracket, a
+// string (with its quotation marks) or a number or word, a comma or a colon,
+// each as written. A trailing comma is not passed on.
+class JsonTokens {
+public:
+    enum class Kind { Open, Close, String, Scalar, Comma, Colon };
+    virtual ~JsonTokens() = default;
+    virtual void token(Kind kind, std::string_view written) = 0;
+};
+
 // Scans `text`, as the library reads it: a UTF-8 byte-order mark is skipped,
 // and arrays and objects nested deeper than the library takes are a fault.
-JsonScan scanJson(std::string_view text);
+// Each token goes to `tokens`, when given, up to the fault.
+JsonScan scanJson(std::string_view text, JsonTokens* tokens = nullptr);
+
+// The same JSON text indented by four blanks per level, one member per
+// line; lists of plain values are filled onto lines of about 100 columns.
+// Every string, number and word stays exactly as written, trailing commas
+// are left out, and a byte-order mark that the library skips is left out.
+// A text that is no JSON is given back as it is.
+std::string indentedJson(std::string_view text);
 
 struct RepairedText {
     std::string text;

@@ -145,6 +145,38 @@ TEST(JsonScan, RepairRemovesOnlyTrailingCommas) {
     EXPECT_FALSE(checkText(broken.text).loads());
 }
 
+TEST(JsonScan, IndentsKeepingEveryValueAsWritten) {
+    struct Case {
+        const char* text;
+        const char* indented;
+    };
+    const Case cases[] = {
+        {"{}", "{}\n"},
+        {"{\"a\":[],\"b\":{ }}", "{\n    \"a\": [],\n    \"b\": {}\n}\n"},
+        {"[1,\"x, ]\",2.50e1]", "[\n    1, \"x, ]\", 2.50e1\n]\n"},
+        {"[[1],{\"a\":true},3]", "[\n    [\n        1\n    ],\n    {\n        \"a\": true\n    },\n    3\n]\n"},
+        {"\xEF\xBB\xBF{\"a\":null}", "{\n    \"a\": null\n}\n"},
+        {"[1,2,]", "[\n    1, 2\n]\n"},
+        {"{\"a\": 1 x", "{\"a\": 1 x"},  // not JSON: as it is
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(indentedJson(c.text), c.indented) << c.text;
+    }
+    // A long list of plain values fills lines of about 100 columns.
+    std::string list = "[";
+    for (int i = 0; i < 60; ++i) {
+        list += (i == 0 ? "" : ",") + std::to_string(1000 + i);
+    }
+    const std::string filled = indentedJson(list + "]");
+    std::size_t longest = 0;
+    std::size_t start = 0;
+    for (std::size_t at = filled.find('\n'); at != std::string::npos; start = at + 1, at = filled.find('\n', start)) {
+        longest = std::max(longest, at - start);
+    }
+    EXPECT_LE(longest, 100U);
+    EXPECT_GT(longest, 90U);
+}
+
 TEST(Check, NamesTheMemberTheLineAndWhatLibcameraDoes) {
     const Report report = checkText(vc4("{ \"rpi.agc\": { \"metering_modes\": { \"m\": {\n \"weights\": [ 1, 2 ] } } } },\n"
                                         "{ \"rpi.hdr\": { \"enabled\": true, \"M\": { \"cadence\": [ 1 ] } } }"));
