@@ -86,8 +86,7 @@ struct Scope {
         const Node& node = holder[key];
         const std::vector<Node>& entries = entriesOf(node);
         if (!entries.empty() && &at >= entries.data() && &at < entries.data() + entries.size()) {
-            return node.isObject() ? member.member(at.key)
-                                   : member.element(static_cast<std::size_t>(&at - entries.data()));
+            return entryPath(member, node, static_cast<std::size_t>(&at - entries.data()));
         }
         return member;
     }
@@ -227,7 +226,7 @@ void applyEach(const Rule& rule, const Scope& scope) {
     const Path path = scope.path.member(rule.key);
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const Node& entry = entries[i];
-        applyTable(*rule.each, Scope{entry, list.isObject() ? path.member(entry.key) : path.element(i), scope.out});
+        applyTable(*rule.each, Scope{entry, entryPath(path, list, i), scope.out});
     }
 }
 
@@ -352,9 +351,7 @@ void increasingCt(const Scope& scope, const char* key, double first, const char*
             return;  // the entry's row says why
         }
         if (any && ct.number <= last) {
-            const Path at = (list.isObject() ? scope.path.member(key).member(entries[i].key)
-                                             : scope.path.member(key).element(i))
-                                .member("ct");
+            const Path at = entryPath(scope.path.member(key), list, i).member("ct");
             scope.out.add(Reaction::Refuse, entries[i]["ct"], entries[i], at,
                           "ct " + shownValue(entries[i]["ct"]) + (i == 0 ? " is not above 0" : " does not increase on the entry before it"),
                           "order the entries by increasing colour temperature", says);
@@ -434,9 +431,7 @@ void awbPriorOrder(const Scope& scope) {
             return;
         }
         if (lux.number <= before.number) {
-            const Path at = (list.isObject() ? scope.path.member("priors").member(entries[i].key)
-                                             : scope.path.member("priors").element(i))
-                                .member("lux");
+            const Path at = entryPath(scope.path.member("priors"), list, i).member("lux");
             scope.out.add(Reaction::Refuse, entries[i]["lux"], entries[i], at,
                           "lux " + shownValue(entries[i]["lux"]) + " does not increase on the prior before it",
                           "order the priors by increasing lux", "AwbConfig: Prior must be ordered in increasing lux value");
@@ -483,12 +478,14 @@ const Table kChannelConstraint = {
 void constraintModes(const Scope& scope) {
     const Node& modes = scope.holder["constraint_modes"];
     const Path path = scope.path.member("constraint_modes");
-    for (const Node& mode : entriesOf(modes)) {
-        const Path modePath = modes.isObject() ? path.member(mode.key) : path.element(static_cast<std::size_t>(&mode - entriesOf(modes).data()));
+    const std::vector<Node>& entries = entriesOf(modes);
+    for (std::size_t m = 0; m < entries.size(); ++m) {
+        // The constraints are the entries of the mode itself.
+        const Node& mode = entries[m];
+        const Path modePath = entryPath(path, modes, m);
         const std::vector<Node>& constraints = entriesOf(mode);
         for (std::size_t i = 0; i < constraints.size(); ++i) {
-            const Node& c = constraints[i];
-            applyTable(kConstraint, Scope{c, mode.isObject() ? modePath.member(c.key) : modePath.element(i), scope.out});
+            applyTable(kConstraint, Scope{constraints[i], entryPath(modePath, mode, i), scope.out});
         }
     }
 }
@@ -522,7 +519,7 @@ void agcChannels(const Scope& scope) {
     const Path path = scope.path.member("channels");
     const std::vector<Node>& entries = entriesOf(channels);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        applyTable(kAgcChannel, Scope{entries[i], channels.isObject() ? path.member(entries[i].key) : path.element(i), scope.out});
+        applyTable(kAgcChannel, Scope{entries[i], entryPath(path, channels, i), scope.out});
     }
 }
 
@@ -680,7 +677,7 @@ void hdrModes(const Scope& scope) {
     const std::vector<Node>& modes = entriesOf(scope.holder);
     for (std::size_t i = 0; i < modes.size(); ++i) {
         const Node& mode = modes[i];
-        const Path path = scope.holder.isObject() ? scope.path.member(mode.key) : scope.path.element(i);
+        const Path path = entryPath(scope.path, scope.holder, i);
         if (!mode.has("cadence")) {
             scope.out.add(Reaction::Abort, mode, mode, path,
                           mode.isObject() || mode.isEmpty() ? "the mode has no cadence"

@@ -31,8 +31,7 @@ std::vector<Place> childrenOf(const Place& parent) {
     std::vector<Place> children;
     const std::vector<Node>& entries = entriesOf(*parent.value);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        children.push_back({&entries[i], parent.value->isObject() ? parent.path.member(entries[i].key)
-                                                                   : parent.path.element(i)});
+        children.push_back({&entries[i], entryPath(parent.path, *parent.value, i)});
     }
     return children;
 }

@@ -53,8 +53,7 @@ void addMembers(const Node& holder, const Path& path, std::vector<Block>& blocks
     const std::vector<Node>& members = entriesOf(holder);
     for (std::size_t i = 0; i < members.size(); ++i) {
         const Node& member = members[i];
-        blocks.push_back({&member, holder.isObject() ? member.key : std::string_view(),
-                          holder.isObject() ? path.member(member.key) : path.element(i)});
+        blocks.push_back({&member, holder.isObject() ? member.key : std::string_view(), entryPath(path, holder, i)});
     }
 }
 
@@ -68,7 +67,7 @@ std::vector<Block> blocksOf(const Node& root, const Layout& layout) {
     const Path base = Path().member("algorithms");
     const std::vector<Node>& entries = entriesOf(algorithms);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        addMembers(entries[i], algorithms.isObject() ? base.member(entries[i].key) : base.element(i), blocks);
+        addMembers(entries[i], entryPath(base, algorithms, i), blocks);
     }
     return blocks;
 }

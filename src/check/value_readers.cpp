@@ -162,6 +162,10 @@ const std::vector<Node>& entriesOf(const Node& node) {
     return node.isList() || node.isObject() ? node.children : none;
 }
 
+Path entryPath(const Path& path, const Node& holder, std::size_t index) {
+    return holder.isObject() ? path.member(holder.children[index].key) : path.element(index);
+}
+
 std::string shownValue(const Node& node) {
     switch (node.written) {
     case Node::Written::Scalar:

@@ -44,6 +44,10 @@ Reading readAs(Reader reader, const Node& node);
 // elements, an object's member values; nothing for a scalar or empty node.
 const std::vector<Node>& entriesOf(const Node& node);
 
+// The path of the entry `index` of `holder`, which stands at `path`: a
+// member by its key in an object, an element in a list.
+Path entryPath(const Path& path, const Node& holder, std::size_t index);
+
 // A value as messages quote it: "4096" or "abc" in quotation marks,
 // "a list", "an object", "{}", "[]", or "nothing" for a missing member.
 std::string shownValue(const Node& node);
