@@ -40,7 +40,7 @@ std::unique_ptr<Document> prepareTuningText(const std::string& shownName, std::s
                       {"--repair removes the trailing commas (" + linesPhrase(lines) +
                        ") and leaves the rest of the text as it is"});
     }
-    if (json.fault && json.fault->problem.rfind("nested ", 0) == 0) {
+    if (json.fault && json.fault->tooDeep) {
         throw Failure(shownName + ":" + std::to_string(json.fault->line) + ": " + json.fault->problem);
     }
     if (json.fault) {

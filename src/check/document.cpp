@@ -8,7 +8,6 @@
 
 #include <yaml.h>
 
-#include "tuning/nesting_guard.hpp"
 
 namespace tessaly {
 
@@ -182,8 +181,9 @@ private:
             return true;
         case YAML_SEQUENCE_START_EVENT:
         case YAML_MAPPING_START_EVENT:
-            if (depth >= static_cast<std::size_t>(Ovelin::tuning::kMaxNestingDepth)) {
-                fail(event->start_mark, "nested too deep", ReadFault::Kind::TooDeep);
+            if (depth >= kMaxDepth) {
+                fail(event->start_mark, "nested deeper than " + std::to_string(kMaxDepth) + " lists and objects",
+                     ReadFault::Kind::TooDeep);
                 return false;
             }
             return event->type == YAML_SEQUENCE_START_EVENT ? list(node, path, depth)

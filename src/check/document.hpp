@@ -72,6 +72,11 @@ struct ReadFault {
 // libcamera's reader refuses a list or an object of more entries.
 constexpr std::size_t kMaxEntries = 1999;
 
+// libcamera's reader descends one call per list or object: it reads 2,000
+// levels (libcamera's own debug build was seen to load them, and to crash
+// at 10,000), and the checker reads no deeper.
+constexpr std::size_t kMaxDepth = 2000;
+
 // The text read as libcamera reads it. `root` is the missing node when the
 // text cannot be read; `fault` says why.
 class YamlTree {

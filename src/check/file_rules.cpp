@@ -14,7 +14,11 @@ constexpr Severity N = Severity::Note;
 const FileRuleRow kFileRules[] = {
     {FileRule::Unreadable, E, false, "libcamera cannot read the text: {}",
      "it refuses the file; correct the text here"},
-    {FileRule::TooDeep, E, false, "nested {}", "no tuning file nests like this; the text is refused without reading further"},
+    {FileRule::TooDeep, E, false, "{}",
+     "libcamera's reader overflows its stack on such a text and the camera program crashes; no tuning file nests "
+     "like this"},
+    {FileRule::TooDeepForLibrary, N, false, "nested {}",
+     "libcamera reads it, the tool's library refuses it: convert and write cannot take it"},
     {FileRule::NotJson, N, false, "loads in libcamera; not JSON: {}",
      "the tool's library, convert and write need JSON; write it as JSON (double quotes, no comments)"},
     {FileRule::TrailingComma, N, false, "a trailing comma, which libcamera accepts",

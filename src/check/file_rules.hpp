@@ -15,6 +15,7 @@ enum class FileRule {
     Unreadable,
     TooDeep,
     NotJson,
+    TooDeepForLibrary,
     TrailingComma,
     RepeatedKey,
     NotObject,

@@ -200,7 +200,9 @@ private:
             bool done = true;
             if (c == '{' || c == '[') {
                 if (stack_.size() >= static_cast<std::size_t>(Ovelin::tuning::kMaxNestingDepth)) {
-                    return fault("nested " + Ovelin::tuning::beyondNestingLimit());
+                    fault("nested " + Ovelin::tuning::beyondNestingLimit());
+                    scan_.fault->tooDeep = true;
+                    return false;
                 }
                 emit(JsonTokens::Kind::Open, at_, at_ + 1);
                 ++at_;

@@ -28,6 +28,7 @@ struct JsonFault {
     std::uint32_t line = 0;
     std::uint32_t column = 0;
     std::string problem;  // "',' or '}' was expected", ...
+    bool tooDeep = false;  // the library's nesting limit, not the grammar
 };
 
 struct JsonScan {

@@ -88,8 +88,7 @@ public:
         if (tree.fault()) {
             const ReadFault& fault = *tree.fault();
             if (fault.kind == ReadFault::Kind::TooDeep) {
-                add(fileFinding(FileRule::TooDeep, fault.line, fault.column, Path(),
-                                {Ovelin::tuning::beyondNestingLimit()}));
+                add(fileFinding(FileRule::TooDeep, fault.line, fault.column, Path(), {fault.problem}));
             } else {
                 add(fileFinding(FileRule::Unreadable, fault.line, fault.column, Path(), {escapedText(fault.problem)}));
             }
@@ -111,7 +110,10 @@ private:
         for (const TrailingComma& comma : json.trailingCommas) {
             add(fileFinding(FileRule::TrailingComma, comma.line, comma.column, comma.path));
         }
-        if (json.fault) {
+        if (json.fault && json.fault->tooDeep) {
+            add(fileFinding(FileRule::TooDeepForLibrary, json.fault->line, json.fault->column, Path(),
+                            {Ovelin::tuning::beyondNestingLimit()}));
+        } else if (json.fault) {
             add(fileFinding(FileRule::NotJson, json.fault->line, json.fault->column, Path(), {json.fault->problem}));
         }
         report_.strictJson = json.strict();

@@ -73,10 +73,12 @@ TEST(YamlTree, RefusesWhatLibcameraCannotRead) {
                              "{ \"a\": [0,,] }", "--- 1\n--- 2\n"}) {
         EXPECT_TRUE(YamlTree(text).fault()) << text;
     }
-    std::string deep(600, '[');
-    deep += std::string(600, ']');
-    ASSERT_TRUE(YamlTree(deep).fault());
-    EXPECT_EQ(YamlTree(deep).fault()->kind, ReadFault::Kind::TooDeep);
+    // libcamera's reader descends as deep as kMaxDepth; the library only 512 levels.
+    const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_FALSE(YamlTree(nested(kMaxDepth)).fault());
+    ASSERT_TRUE(YamlTree(nested(kMaxDepth + 1)).fault());
+    EXPECT_EQ(YamlTree(nested(kMaxDepth + 1)).fault()->kind, ReadFault::Kind::TooDeep);
+    EXPECT_TRUE(scanJson(nested(513)).fault->tooDeep);
 }
 
 TEST(ValueReaders, ReadScalarsAsLibcameraDoes) {

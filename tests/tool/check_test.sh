@@ -104,15 +104,17 @@ group_check() {
   run -- check --json "$vc4"
   status_is 0; out_has '"loads": true, "json": true, "errors": 0, "warnings": 0, "notes": 0, "omitted": 0, "findings": []}'
 
-  case_begin "nesting beyond the limit is refused, far beyond it does not crash"
-  for depth in 512 513 200000; do
+  case_begin "nesting: libcamera reads deeper than the library, far beyond it does not crash"
+  for depth in 512 513 2000 2001 200000; do
     { printf '{"a":'; head -c $((depth - 1)) </dev/zero | tr '\0' '['; head -c $((depth - 1)) </dev/zero | tr '\0' ']'; printf '}'; } >"$work/deep.json"
     run -- check "$work/deep.json"
-    if [ "$depth" -eq 512 ]; then
-      status_is 0
-    else
-      status_is 1; out_has "deep.json:1: error: nested deeper than 512 arrays and objects; no tuning file nests like this"
-    fi
+    case $depth in
+      512) status_is 0; out_lacks_notes ;;
+      513|2000) status_is 0
+        out_has "deep.json:1: note: nested deeper than 512 arrays and objects; libcamera reads it, the tool's library refuses it" ;;
+      *) status_is 1
+        out_has "deep.json:1: error: nested deeper than 2000 lists and objects; libcamera's reader overflows its stack" ;;
+    esac
   done
 
   case_begin "a huge flat list: libcamera's limit of entries"
@@ -154,6 +156,9 @@ group_check() {
   run -- check "$work/empty.json" "$work/noise.json"
   status_is 1; out_has "empty.json:1: error: libcamera cannot read the text: the text holds no value"; out_has "noise.json: does not load (1 error)"
 }
+
+# No note on stdout.
+out_lacks_notes() { ! grep -q ': note: ' "$work/out" || fail "stdout has a note: $(grep -m1 ': note: ' "$work/out")"; }
 
 # No finding of the error kind on stdout.
 out_lacks_errors() { ! grep -q ': error: ' "$work/out" || fail "stdout has an error: $(grep -m1 ': error: ' "$work/out")"; }
