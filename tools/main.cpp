@@ -9,12 +9,12 @@
 #include <string>
 #include <utility>
 
-#include "commands.hpp"
-#include "help_text.hpp"
-#include "files.hpp"
-#include "module_options.hpp"
-#include "report.hpp"
-#include "signals.hpp"
+#include "cli/files.hpp"
+#include "cli/report.hpp"
+#include "cli/signals.hpp"
+#include "commands/help_text.hpp"
+#include "commands/registry.hpp"
+#include "module/module_options.hpp"
 
 #ifndef TESSALY_VERSION
 #define TESSALY_VERSION "unknown"

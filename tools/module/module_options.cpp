@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "module/module_options.hpp"
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <optional>
+
+#include "cli/report.hpp"
+#include "module/bus_access.hpp"
+#include "module/simulate.hpp"
+
+namespace tessaly {
+
+// The emulator's options after --simulate, shared by the two help texts below.
+#define TESSALY_SIMULATE_OPTIONS_HELP \
+    "      --sim-fast       with the emulated module: skip the protocol's pauses\n" \
+    "      --sim-state FILE with the emulated module: the file that keeps what it\n" \
+    "                       stores between runs (default:\n" \
+    "                       $XDG_STATE_HOME/tessaly/sim-module.state, or\n" \
+    "                       ~/.local/state/tessaly/sim-module.state)\n" \
+    "                       --sim-fast and --sim-state imply --simulate\n"
+
+const char* const kModuleOptionsHelp =
+    "  -b, --bus N          the I2C bus of the module: N, i2c-N or /dev/i2c-N\n"
+    "      --force          go on where the tool would refuse: when a kernel driver\n"
+    "                       owns the module's address, and, for write and export,\n"
+    "                       when libcamera would not load the text or a key repeats\n"
+    "      --simulate       run against the emulated module instead of hardware\n"
+    "                       (bus 1 unless --bus is given); so does TESSALY_SIMULATE=1\n" TESSALY_SIMULATE_OPTIONS_HELP;
+const char* const kSimulateOptionsHelp =
+    "      --simulate       look at the emulated buses instead of hardware; so does\n"
+    "                       TESSALY_SIMULATE=1\n" TESSALY_SIMULATE_OPTIONS_HELP;
+
+std::vector<OptionSpec> withModuleOptions(std::vector<OptionSpec> specs) {
+    specs.push_back({"bus", 'b', true});
+    specs.push_back({"force", 0, false});
+    return withSimulateOptions(std::move(specs));
+}
+
+std::vector<OptionSpec> withSimulateOptions(std::vector<OptionSpec> specs) {
+    specs.push_back({"simulate", 0, false});
+    specs.push_back({"sim-fast", 0, false});
+    specs.push_back({"sim-state", 0, true});
+    return specs;
+}
+
+int parseBus(const std::string& command, const std::string& text) {
+    std::string number = text;
+    for (const std::string& prefix : {std::string("/dev/i2c-"), std::string("i2c-")}) {
+        if (number.rfind(prefix, 0) == 0) {
+            number.erase(0, prefix.size());
+            break;
+        }
+    }
+    // The bare number may also be written in hex, as every number option may.
+    const bool decimal = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
+    const bool hex = number == text && number.size() > 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
+    if (!decimal && !hex) {
+        throw UsageError(command, "invalid bus '" + text + "' for --bus: give N, i2c-N or /dev/i2c-N");
+    }
+    return parseBusNumber(command, "--bus", number);
+}
+
+SimulateOptions simulateOptions(const std::string& command, const ParsedArgs& args) {
+    checkBusSettings(command);
+    SimulateOptions simulate;
+    simulate.fast = args.has("sim-fast");
+    simulate.statePath = fileOption(command, args, "sim-state");
+    const bool fromEnvironment = simulateFromEnvironment(command);
+    simulate.requested = args.has("simulate") || simulate.fast || args.has("sim-state") || fromEnvironment;
+    return simulate;
+}
+
+ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, char** argv) {
+    std::optional<int> bus;
+    if (args.has("bus")) {
+        bus = parseBus(command, args.value("bus"));
+    }
+    const SimulateOptions simulate = simulateOptions(command, args);
+    ModuleTarget target;
+    target.simulated = enterSimulation(simulate, bus, argv);
+    if (!bus && !target.simulated) {
+        throw UsageError(command, "no bus given: name the module's bus with --bus N", busNodeHints());
+    }
+    target.bus = bus.value_or(1);
+    // Each of the several thousand pauses of an update overshoots less.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    if (target.simulated) {
+        if (const char* state = std::getenv("OVELIN_SIM_STATE")) {
+            target.lock = ModuleLock::forStateFile(state, target.bus, describeTarget(target));
+        }
+        return target;
+    }
+    target.force = args.has("force");
+    if (!target.force) {
+        requireNoDriver(target.bus);
+    }
+    requireBusNode(target.bus);
+    target.lock = ModuleLock::forBus(target.bus);
+    return target;
+}
+
+std::string describeTarget(const ModuleTarget& target) {
+    return busNode(target.bus) + (target.simulated ? " (emulated)" : "");
+}
+
+namespace {
+
+// Whether `path` is the emulator's default state file.
+bool isDefaultState(const std::string& path) {
+    try {
+        return path == defaultStatePath();
+    } catch (const Failure&) {
+        return false;  // no default without a home folder
+    }
+}
+
+// `path` from the root, so that the command works from any folder.
+std::string absolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) {
+        return path;
+    }
+    return std::string(cwd) + "/" + path;
+}
+
+}  // namespace
+
+std::string moduleCommand(const std::string& words, const ModuleTarget& target, bool bus) {
+    std::string command = "tessaly " + words;
+    if (!target.simulated) {
+        // detect takes neither --bus nor --force.
+        return bus ? command + " --bus " + std::to_string(target.bus) + (target.force ? " --force" : "") : command;
+    }
+    command += " --simulate";
+    if (bus && target.bus != 1) {
+        command += " --bus " + std::to_string(target.bus);
+    }
+    const SimulateOptions simulation = simulationInForce();
+    if (simulation.fast) {
+        command += " --sim-fast";
+    }
+    if (!simulation.statePath.empty() && !isDefaultState(simulation.statePath)) {
+        command += " --sim-state " + shellWord(absolutePath(simulation.statePath));
+    }
+    return command;
+}
+
+}  // namespace tessaly
