@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <utility>
 
 #include "cli/report.hpp"
@@ -88,6 +89,23 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+// The components of `path`, in order.
+std::deque<std::string> components(const std::string& path) {
+    std::deque<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos) {
+            end = path.size();
+        }
+        if (end > start) {
+            parts.push_back(path.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return parts;
+}
+
 bool isSymbolicLink(const std::string& path) {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
@@ -101,7 +119,7 @@ bool isSymbolicLink(const std::string& path) {
     }
     std::string message = "cannot write '" + path + "': it is ";
     std::string link = path;
-    // realpath gave ENOENT, so the chain ends; the bound is for a chain that
+    // stat gave ENOENT, so the chain ends; the bound is for a chain that
     // changes meanwhile.
     for (int hop = 0; hop < 40 && isSymbolicLink(link); ++hop) {
         char to[PATH_MAX];
@@ -118,16 +136,7 @@ bool isSymbolicLink(const std::string& path) {
 
 // The regular file that `path` names, through any symbolic links.
 std::string finalFile(const std::string& path) {
-    if (!isSymbolicLink(path)) {
-        return path;
-    }
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        brokenLink(path, errno);
-    }
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
+    return isSymbolicLink(path) ? resolvedPath(path) : path;
 }
 
 // Makes a rename in the folder durable.
@@ -149,6 +158,47 @@ bool syncDirectory(const std::string& dir) {
 }
 
 }  // namespace
+
+std::string resolvedPath(const std::string& path) {
+    std::string start = path;
+    if (start.empty() || start[0] != '/') {
+        char cwd[PATH_MAX];
+        if (getcwd(cwd, sizeof cwd) == nullptr) {
+            throw Failure("cannot tell the current folder: " + errnoText(errno));
+        }
+        start = std::string(cwd) + "/" + start;
+    }
+    constexpr int kMaxLinks = 40;  // as the kernel's limit
+    int links = 0;
+    std::deque<std::string> pending = components(start);
+    std::string resolved;  // empty for the root
+    while (!pending.empty()) {
+        const std::string part = pending.front();
+        pending.pop_front();
+        if (part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            resolved.erase(resolved.empty() ? 0 : resolved.rfind('/'));
+            continue;
+        }
+        std::string candidate = resolved;
+        candidate.append("/").append(part);
+        char target[PATH_MAX];
+        const ssize_t length = readlink(candidate.c_str(), target, sizeof target - 1);
+        if (length <= 0 || ++links > kMaxLinks) {
+            resolved = candidate;
+            continue;
+        }
+        const std::string link(target, static_cast<std::size_t>(length));
+        const std::deque<std::string> linked = components(link);
+        pending.insert(pending.begin(), linked.begin(), linked.end());
+        if (link[0] == '/') {
+            resolved.clear();
+        }
+    }
+    return resolved.empty() ? "/" : resolved;
+}
 
 std::string readInputFile(const std::string& path) {
     const bool standardInput = path == "-";

@@ -22,8 +22,15 @@ void writeStandardOutput(const std::string& text);
 // Failure when anything written to it was lost.
 void finishStandardOutput();
 
+// `path` as an absolute path with "." and ".." applied and every symbolic
+// link followed, also one that leads to nothing yet: the place that a file
+// written there would take. Throws Failure when the current folder, which a
+// relative path starts from, cannot be told.
+std::string resolvedPath(const std::string& path);
+
 // Where a command's data goes: standard output (an empty path or "-"), or
-// the file that the path names, resolved through symbolic links.
+// the file that the path names, resolved through symbolic links as
+// resolvedPath() resolves them.
 //
 // A regular file, or a new name, is written as a temporary file beside it,
 // created at once (so that an unwritable place fails before any long work),

@@ -74,12 +74,6 @@ bool confirmed(const std::string& question);
 // strerror as a std::string.
 std::string errnoText(int error);
 
-// `word` as one word of a command that can be pasted into an interactive
-// bash: as it is when it holds only characters that no shell treats
-// specially, else in single quotes (a single quote in it as '\''), so that
-// "$", "!", "`" and blanks stay literal.
-std::string shellWord(const std::string& word);
-
 }  // namespace tessaly
 
 #endif  // TESSALY_REPORT_HPP

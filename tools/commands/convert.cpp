@@ -7,6 +7,7 @@
 #include "cli/command_line.hpp"
 #include "cli/files.hpp"
 #include "cli/report.hpp"
+#include "cli/shell_words.hpp"
 #include "commands/command_checks.hpp"
 #include "commands/convert_layout.hpp"
 #include "commands/json_text.hpp"
@@ -41,7 +42,7 @@ int runConvert(const Invocation& invocation) {
     std::string text = convertLayout(*original, shownFile, wanted,
                                      file == "-" ? std::string("to see what libcamera makes of it, give the same text to: "
                                                                "tessaly check -")
-                                                 : "to see what libcamera makes of it: tessaly check " + shellWord(file));
+                                                 : "to see what libcamera makes of it: tessaly check " + singleQuotedShellWord(file));
     if (args.has("pretty")) {
         text = duringStep("indenting the text", [&] { return indentJson(text); });
     }

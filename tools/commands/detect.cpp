@@ -2,7 +2,6 @@
 // tessaly detect: the board's I2C buses and the buses the module answers on.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +15,9 @@
 #include "module/bus_access.hpp"
 #include "module/library_output.hpp"
 #include "module/module_lock.hpp"
+#include "module/bus_number.hpp"
 #include "module/module_options.hpp"
+#include "module/simulate.hpp"
 #include "module/sysfs.hpp"
 #include "ovelin_tessaly.hpp"
 #include "src/module/protocol.hpp"
@@ -49,8 +50,8 @@ std::string lookForModule(int bus, bool emulated) {
     }
     // An emulated module's lock lies beside its state file.
     std::unique_ptr<ModuleLock> lock;
-    const char* state = emulated ? std::getenv("OVELIN_SIM_STATE") : nullptr;
-    if (!emulated || state != nullptr) {
+    const std::string state = emulated ? simulationInForce().statePath : std::string();
+    if (!emulated || !state.empty()) {
         try {
             lock = emulated ? ModuleLock::forStateFile(state, bus, busNode(bus) + " (emulated)")
                             : ModuleLock::forBus(bus);
@@ -69,9 +70,7 @@ std::string lookForModule(int bus, bool emulated) {
         return read.nothingAnswers ? "no module" : "reading the identity failed: " + read.failure;
     }
     if (*read.identity != Ovelin::protocol::kModuleIdentity) {
-        char text[64];
-        std::snprintf(text, sizeof text, "no module: a device with identity 0x%02x answers", unsigned{*read.identity});
-        return text;
+        return "no module: a device with identity " + hexByte(*read.identity) + " answers";
     }
     Ovelin::OvelinUtils module(bus);
     const int version = module.getVersion();
@@ -113,12 +112,11 @@ int runDetect(const Invocation& invocation) {
 
     bool looked = false;
     if (openable > 0) {
-        char address[8];
-        std::snprintf(address, sizeof address, "0x%02x", unsigned{Ovelin::protocol::kModuleAddress});
+        const std::string address = moduleAddress();
         if (!args.has("yes")) {
-            say("detect looks for the module at address " + std::string(address) + " on " +
-                std::to_string(openable) + (openable == 1 ? " bus" : " buses"));
-            sayHints({"The identity read writes a register number to " + std::string(address) + " on each bus,",
+            say("detect looks for the module at address " + address + " on " + std::to_string(openable) +
+                (openable == 1 ? " bus" : " buses"));
+            sayHints({"The identity read writes a register number to " + address + " on each bus,",
                       "which another device at that address would receive."});
         }
         looked = args.has("yes") || confirmed("Continue?");

@@ -1,12 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly export: the module's tuning file, made ready for this board's
 // libcamera pipeline and written where a program can be pointed at it.
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,11 +10,14 @@
 #include "cli/command_line.hpp"
 #include "cli/files.hpp"
 #include "cli/report.hpp"
+#include "cli/shell_words.hpp"
 #include "commands/check_output.hpp"
 #include "commands/command_checks.hpp"
 #include "commands/convert_layout.hpp"
 #include "commands/registry.hpp"
 #include "module/module_options.hpp"
+#include "module/simulate.hpp"
+#include "module/stored_text.hpp"
 #include "tuning_check.hpp"
 
 namespace tessaly {
@@ -29,70 +27,6 @@ namespace {
 // Where the stock tuning files of libcamera lie, as packaged and as built
 // from source; export never writes there.
 constexpr const char* kStockFolders[] = {"/usr/share/libcamera", "/usr/local/share/libcamera"};
-
-// The environment variable that names the emulated board of a --simulate run.
-constexpr const char* kSimBoardVariable = "OVELIN_SIM_BOARD";
-
-// The path components of `path`, in order.
-std::deque<std::string> components(const std::string& path) {
-    std::deque<std::string> parts;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('/', start);
-        if (end == std::string::npos) {
-            end = path.size();
-        }
-        if (end > start) {
-            parts.push_back(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return parts;
-}
-
-// `path` as an absolute path with "." and ".." applied and every symbolic
-// link followed, also one that leads to nothing yet: the place that a file
-// written there would take.
-std::string resolvedPath(const std::string& path) {
-    std::string start = path;
-    if (start.empty() || start[0] != '/') {
-        char cwd[PATH_MAX];
-        if (getcwd(cwd, sizeof cwd) == nullptr) {
-            throw Failure("cannot tell the current folder: " + errnoText(errno));
-        }
-        start = std::string(cwd) + "/" + start;
-    }
-    constexpr int kMaxLinks = 40;  // as the kernel's limit
-    int links = 0;
-    std::deque<std::string> pending = components(start);
-    std::string resolved;  // empty for the root
-    while (!pending.empty()) {
-        const std::string part = pending.front();
-        pending.pop_front();
-        if (part == ".") {
-            continue;
-        }
-        if (part == "..") {
-            resolved.erase(resolved.empty() ? 0 : resolved.rfind('/'));
-            continue;
-        }
-        std::string candidate = resolved;
-        candidate.append("/").append(part);
-        char target[PATH_MAX];
-        const ssize_t length = readlink(candidate.c_str(), target, sizeof target - 1);
-        if (length <= 0 || ++links > kMaxLinks) {
-            resolved = candidate;
-            continue;
-        }
-        const std::string link(target, static_cast<std::size_t>(length));
-        const std::deque<std::string> linked = components(link);
-        pending.insert(pending.begin(), linked.begin(), linked.end());
-        if (link[0] == '/') {
-            resolved.clear();
-        }
-    }
-    return resolved.empty() ? "/" : resolved;
-}
 
 bool insideFolder(const std::string& path, const std::string& folder) {
     return path == folder || path.rfind(folder + "/", 0) == 0;
@@ -110,18 +44,6 @@ std::string pythonString(const std::string& text) {
     return literal + "\"";
 }
 
-// The emulated board that `name` names; a UsageError naming the `setting`
-// that gave the name (the option "--sim-board" or the variable
-// OVELIN_SIM_BOARD) for another name.
-std::optional<Board> emulatedBoard(const std::string& name, const std::string& setting) {
-    const std::optional<std::optional<Board>> board = emulatedBoardNamed(name);
-    if (!board) {
-        const std::string from = setting.rfind("--", 0) == 0 ? " for " + setting : " in " + setting;
-        throw UsageError("export", "unknown board '" + name + "'" + from + ": " + emulatedBoardNames());
-    }
-    return *board;
-}
-
 // The board that the device tree describes, each file that could not be
 // read named in a warning.
 std::optional<Board> boardOfThisMachine() {
@@ -133,21 +55,20 @@ std::optional<Board> boardOfThisMachine() {
     return board;
 }
 
+// The value of --sim-board, when it is given.
+std::optional<std::string> simBoardOption(const ParsedArgs& args) {
+    return args.has("sim-board") ? std::optional<std::string>(args.value("sim-board")) : std::nullopt;
+}
+
 // The pipeline of this board: --target, else the emulated board of a
 // --simulate run when one is named, else the board's device tree.
 std::string chooseTarget(const ParsedArgs& args, bool simulated) {
     if (args.has("target")) {
         return targetOfPipeline(args.value("target")).value_or(args.value("target"));
     }
-    std::optional<Board> board;
-    const char* simBoard = std::getenv(kSimBoardVariable);
-    if (simulated && args.has("sim-board")) {
-        board = emulatedBoard(args.value("sim-board"), "--sim-board");
-    } else if (simulated && simBoard != nullptr && simBoard[0] != '\0') {
-        board = emulatedBoard(simBoard, kSimBoardVariable);
-    } else {
-        board = boardOfThisMachine();
-    }
+    const std::optional<std::optional<Board>> emulated =
+        simulated ? emulatedBoard("export", simBoardOption(args)) : std::nullopt;
+    const std::optional<Board> board = emulated ? *emulated : boardOfThisMachine();
     if (!board) {
         std::vector<std::string> hints = {"the Raspberry Pi 5 has pisp; the Pi 4 and the boards before it have bcm2835"};
         if (simulated) {
@@ -181,7 +102,7 @@ int runExport(const Invocation& invocation) {
         if (!simulating) {
             throw UsageError("export", "--sim-board names an emulated board: it needs --simulate");
         }
-        emulatedBoard(args.value("sim-board"), "--sim-board");
+        emulatedBoard("export", simBoardOption(args));
     }
     if (args.value("output") == "-") {
         throw UsageError("export", "export writes a file that programs are pointed at: name it with -o FILE");
@@ -228,16 +149,15 @@ int runExport(const Invocation& invocation) {
     }
     output.commit(exported.text());
 
-    // Where the file is now, for the lines that point programs at it.
-    char written[PATH_MAX];
-    const std::string shown = realpath(path.c_str(), written) != nullptr ? std::string(written) : absolute;
-    writeStandardOutput("wrote " + shown + " for the " + target + " pipeline\n"
+    // The lines that point programs at the file, by its path from the root
+    // with its symbolic links followed.
+    writeStandardOutput("wrote " + absolute + " for the " + target + " pipeline\n"
                         "\n"
                         "Point libcamera at it, for one program:\n"
-                        "  LIBCAMERA_RPI_TUNING_FILE=" + shellWord(shown) + " rpicam-hello\n"
-                        "  rpicam-still --tuning-file " + shellWord(shown) + " -o picture.jpg\n"
+                        "  LIBCAMERA_RPI_TUNING_FILE=" + singleQuotedShellWord(absolute) + " rpicam-hello\n"
+                        "  rpicam-still --tuning-file " + singleQuotedShellWord(absolute) + " -o picture.jpg\n"
                         "or in Python:\n"
-                        "  Picamera2(tuning=" + pythonString(shown) + ")\n");
+                        "  Picamera2(tuning=" + pythonString(absolute) + ")\n");
     return kExitOk;
 }
 

@@ -5,34 +5,22 @@
 
 #include "module/bus_access.hpp"
 #include "module/module_options.hpp"
-#include "src/module/protocol.hpp"
+#include "module/transfer_timing.hpp"
 
 namespace tessaly {
-
-namespace {
-
-namespace protocol = Ovelin::protocol;
-
-// A pause of whole milliseconds or whole seconds, as "3 ms" or "5 s".
-std::string pauseText(unsigned long microseconds) {
-    return microseconds % 1000000 == 0 ? std::to_string(microseconds / 1000000) + " s"
-                                       : std::to_string(microseconds / 1000) + " ms";
-}
-
-}  // namespace
 
 std::string expandHelp(std::string text) {
     const std::pair<const char*, std::string> values[] = {
         {"%MODULE%", kModuleOptionsHelp},
         {"%SIMULATE%", kSimulateOptionsHelp},
         {"%ADDRESS%", moduleAddress()},
-        {"%BLOCK_BYTES%", std::to_string(protocol::kBlockSize)},
-        {"%BLOCK_PAUSE%", pauseText(protocol::kPauseAfterBlockUs)},
-        {"%FRAME_BYTES%", std::to_string(protocol::kFramePayload)},
-        {"%FRAME_PAUSE%", pauseText(protocol::kPauseAfterFrameUs)},
-        {"%FLAG_PAUSE%", pauseText(protocol::kPauseAfterFlagUs)},
-        {"%POLL_PAUSE%", pauseText(protocol::kPauseBeforePollUs)},
-        {"%VERDICT_WAIT%", pauseText(static_cast<unsigned long>(protocol::kStatusPolls) * protocol::kPauseBeforePollUs)},
+        {"%BLOCK_BYTES%", std::to_string(kBlockBytes)},
+        {"%BLOCK_PAUSE%", pauseText(kBlockPause)},
+        {"%FRAME_BYTES%", std::to_string(kFrameBytes)},
+        {"%FRAME_PAUSE%", pauseText(kFramePause)},
+        {"%FLAG_PAUSE%", pauseText(kFlagPause)},
+        {"%POLL_PAUSE%", pauseText(kPollPause)},
+        {"%VERDICT_WAIT%", pauseText(kVerdictWait)},
     };
     for (const auto& [placeholder, value] : values) {
         const std::string name(placeholder);

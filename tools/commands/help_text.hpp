@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The help texts' placeholders: the shared option lists and the module
-// protocol's figures (address, sizes, pauses), so that no help text holds a
-// copy of what src/module/protocol.hpp defines.
+// protocol's figures (address, sizes, pauses, as module/transfer_timing.hpp
+// counts them), so that no help text holds a copy of what
+// src/module/protocol.hpp defines.
 #ifndef TESSALY_HELP_TEXT_HPP
 #define TESSALY_HELP_TEXT_HPP
 

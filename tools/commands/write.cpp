@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly write: store a tuning file on the module.
-#include <algorithm>
-#include <cctype>
-#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,13 +14,14 @@
 #include "cli/signals.hpp"
 #include "cli/status_line.hpp"
 #include "commands/command_checks.hpp"
-#include "commands/json_text.hpp"
 #include "commands/registry.hpp"
 #include "module/backup.hpp"
 #include "module/bus_access.hpp"
 #include "module/facade_without_module.hpp"
 #include "module/library_output.hpp"
 #include "module/module_options.hpp"
+#include "module/stored_text.hpp"
+#include "module/transfer_timing.hpp"
 #include "ovelin_tessaly.hpp"
 #include "src/module/protocol.hpp"
 
@@ -33,30 +31,9 @@ namespace {
 
 namespace protocol = Ovelin::protocol;
 
-// The library's fixed pacing of an update, in seconds.
-constexpr double kFlagPause = protocol::kPauseAfterFlagUs / 1e6;
-constexpr double kChecksumPause = protocol::kPauseAfterChecksumUs / 1e6;
-constexpr double kFramePause = protocol::kPauseAfterFrameUs / 1e6;
-constexpr double kPollPause = protocol::kPauseBeforePollUs / 1e6;
-constexpr double kVerdictWait = protocol::kStatusPolls * kPollPause;
-constexpr std::size_t kFrameBytes = protocol::kFramePayload;
-constexpr double kBlockPause = protocol::kPauseAfterBlockUs / 1e6;
-
 // Whether a line starts with the given text.
 bool startsWith(const std::string& line, const char* text) {
     return line.compare(0, std::strlen(text), text) == 0;
-}
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string seconds(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", value);
-    return text;
 }
 
 // Follows an update through the lines that the library prints at each of its
@@ -101,7 +78,7 @@ public:
                 if (lastStatus_) {
                     std::snprintf(status, sizeof status, "0x%08x", unsigned{*lastStatus_});
                 }
-                verdict_ = "the module gave no verdict within " + seconds(kVerdictWait) +
+                verdict_ = "the module gave no verdict within " + secondsText(kVerdictWait) +
                            (lastStatus_ ? " (its status: " + std::string(status) + ")" : std::string());
             }
         }
@@ -120,21 +97,15 @@ public:
         case Stage::Checksum:
             return "storing: update opened, sending the checksum";
         case Stage::Frames: {
-            const double elapsed = std::max(0.0, secondsSince(since_));
-            const std::size_t sent = std::min(frames_, static_cast<std::size_t>(elapsed / kFramePause));
-            const std::size_t shown = frames_ > 0 ? std::min(sent, frames_ - 1) : 0;
+            const auto shown = static_cast<std::size_t>(estimatedSteps(secondsSince(since_), kFramePause, frames_));
             return "storing: about " + std::to_string(shown) + " of " + std::to_string(frames_) +
-                   " frames sent, at least " +
-                   seconds(static_cast<double>(frames_ - shown) * kFramePause + kPollPause) + " left";
+                   " frames sent, at least " + secondsText(secondsLeftToSend(frames_ - shown)) + " left";
         }
-        case Stage::Verdict: {
-            const double waited = secondsSince(since_);
+        case Stage::Verdict:
             // The module is asked again after each further pause.
-            const double next = kPollPause - std::fmod(waited, kPollPause);
             return "storing: all " + std::to_string(frames_) +
                    " frames sent, waiting for the module's verdict (next answer in " +
-                   seconds(std::max(0.0, next)) + ")";
-        }
+                   secondsText(secondsToNextPoll(secondsSince(since_))) + ")";
         }
         return {};
     }
@@ -171,19 +142,6 @@ private:
     std::optional<std::uint32_t> lastStatus_;
     bool decided_ = false;
 };
-
-// The time the library's pauses take to send a blob of `bytes`, up to the
-// verdict's polls.
-double sendingSeconds(std::size_t bytes) {
-    const std::size_t frames = bytes / kFrameBytes;  // the last, shorter frame has no pause after it
-    return kFlagPause + kChecksumPause + static_cast<double>(frames) * kFramePause;
-}
-
-// The time the library's pauses take to download `bytes` in blocks.
-double downloadSeconds(std::uint64_t bytes) {
-    const std::uint64_t blocks = (bytes + protocol::kBlockSize - 1) / protocol::kBlockSize;
-    return static_cast<double>(blocks) * kBlockPause;
-}
 
 // What the command line asks for.
 struct WriteRequest {
@@ -286,15 +244,15 @@ std::optional<std::uint32_t> storedSizeToBackUp(const ModuleCheck& check) {
 
 void showPreview(const WriteRequest& request, const Payload& payload, std::optional<std::uint32_t> backupBytes) {
     const std::size_t size = payload.blob.size();
-    const std::size_t frames = size / kFrameBytes;
+    const std::size_t frames = pacedFrames(size);
     std::string duration = "about ";
     if (backupBytes) {
-        duration += seconds(downloadSeconds(*backupBytes)) + " to read the backup, ";
+        duration += secondsText(downloadSeconds(*backupBytes)) + " to read the backup, ";
     }
-    duration += seconds(sendingSeconds(size)) + " to send, then " + seconds(kPollPause) + " to " +
-                seconds(kVerdictWait) + " until the module's verdict";
+    duration += secondsText(sendingSeconds(size)) + " to send, then " + secondsText(kPollPause) + " to " +
+                secondsText(kVerdictWait) + " until the module's verdict";
     if (request.verify) {
-        duration += ", and " + seconds(downloadSeconds(size)) + " to read it back";
+        duration += ", and " + secondsText(downloadSeconds(size)) + " to read it back";
     }
     say("about to store " + request.shownName + " on the module at " + moduleAddress() + " on " + describeTarget(request.target));
     sayHints({"text:       " + std::to_string(payload.text.size()) + " bytes, " + payload.kind,
@@ -312,7 +270,7 @@ void showPreview(const WriteRequest& request, const Payload& payload, std::optio
 StoredDownload downloadForWrite(const ModuleTarget& target, const std::string& what,
                                 std::optional<std::uint32_t>* version, std::optional<std::uint32_t> size) {
     const Clock::time_point start = Clock::now();
-    StatusLine status([&] { return what + ": " + seconds(secondsSince(start)); });
+    StatusLine status([&] { return what + ": " + secondsText(secondsSince(start)); });
     StoredDownload download;
     try {
         download = downloadStoredText(target, what, status, version, size,
@@ -381,7 +339,7 @@ BackupNote takeBackup(const WriteRequest& request, std::optional<std::uint32_t> 
 // update flag to the verdict, a first interrupting signal is held and a
 // second one abandons the update.
 void upload(const WriteRequest& request, Payload& payload, const BackupNote& backup) {
-    UploadMonitor monitor(payload.blob.size() / kFrameBytes);
+    UploadMonitor monitor(pacedFrames(payload.blob.size()));
     int result = -1;
     const Clock::time_point start = Clock::now();
     {
@@ -404,7 +362,7 @@ void upload(const WriteRequest& request, Payload& payload, const BackupNote& bac
         }
         library.restore();
         status.finish(result == 0 ? "stored: " + std::to_string(payload.blob.size()) + " bytes in " +
-                                        seconds(secondsSince(start))
+                                        secondsText(secondsSince(start))
                                   : std::string());
     }
     if (result != 0) {

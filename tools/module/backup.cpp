@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "cli/report.hpp"
+#include "cli/shell_words.hpp"
 #include "module/state_dir.hpp"
 
 namespace tessaly {
@@ -69,7 +70,7 @@ void syncFolder(const std::string& dir) {
 }  // namespace
 
 std::string restoreCommand(const std::string& path, const ModuleTarget& target) {
-    return moduleCommand("write", target) + " --raw --no-backup " + shellWord(path);
+    return moduleCommand("write", target) + " --raw --no-backup " + singleQuotedShellWord(path);
 }
 
 std::string backupsDir() {

@@ -29,7 +29,7 @@ std::string saveBackup(const std::string& text, const std::string& bus, std::opt
 // [--sim-state FILE] --raw --no-backup PATH" with only the options that
 // differ from the defaults. --raw skips the checks, which a backup need not
 // pass; --no-backup, since what a failed update left on the module may not
-// even be readable. Words are quoted as shellWord() quotes them.
+// even be readable. Words are quoted as singleQuotedShellWord() quotes them.
 std::string restoreCommand(const std::string& path, const ModuleTarget& target);
 
 }  // namespace tessaly

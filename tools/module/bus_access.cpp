@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
-#include <sstream>
 
-#include "cli/command_line.hpp"
 #include "cli/report.hpp"
+#include "cli/shell_words.hpp"
 #include "cli/status_line.hpp"
+#include "module/bus_number.hpp"
 #include "module/library_output.hpp"
-#include "module/module_options.hpp"
+#include "module/simulate.hpp"
 #include "module/sysfs.hpp"
 #include "ovelin_tessaly.hpp"
 #include "src/module/protocol.hpp"
@@ -47,33 +47,6 @@ std::set<int> deviceBuses() {
     return buses;
 }
 
-constexpr const char* kBusSettings[] = {"OVELIN_SIM_BUSES", "OVELIN_SIM_EMPTY_BUSES", "OVELIN_SIM_FORBIDDEN_BUSES"};
-
-// The buses that the module emulator's environment declares (its nodes live
-// in the emulator, not in /dev): each setting is a list of bus numbers
-// separated by commas, blanks around them and empty items left aside as the
-// emulator leaves them.
-std::set<int> emulatedBuses(const std::string& command) {
-    std::set<int> buses;
-    for (const char* name : kBusSettings) {
-        const char* list = std::getenv(name);
-        if (list == nullptr) {
-            continue;
-        }
-        std::stringstream items(list);
-        std::string item;
-        while (std::getline(items, item, ',')) {
-            const std::size_t first = item.find_first_not_of(" \t");
-            if (first == std::string::npos) {
-                continue;
-            }
-            item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
-            buses.insert(parseBusNumber(command, name, item));
-        }
-    }
-    return buses;
-}
-
 // Bus numbers whose nodes may exist: the nodes in /dev and, while the module
 // emulator runs, the buses that it declares.
 std::set<int> candidateBuses() {
@@ -81,12 +54,6 @@ std::set<int> candidateBuses() {
     const std::set<int> emulated = emulatedBuses("");
     buses.insert(emulated.begin(), emulated.end());
     return buses;
-}
-
-std::string hexByte(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%02x", unsigned{value});
-    return text;
 }
 
 // The kernel's name of the device at the module's address: "N-000c".
@@ -144,20 +111,18 @@ IdentityRead readIdentity(Ovelin::Device& device) {
     return read;
 }
 
+std::string hexByte(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02x", unsigned{value});
+    return text;
+}
+
 std::string moduleAddress() {
     return hexByte(Ovelin::protocol::kModuleAddress);
 }
 
 std::set<int> busNumbers(bool emulated) {
     return emulated ? emulatedBuses("") : deviceBuses();
-}
-
-int parseBusNumber(const std::string& command, const std::string& setting, const std::string& text) {
-    return static_cast<int>(parseNumber(command, setting, text, kMaxBusNumber));
-}
-
-void checkBusSettings(const std::string& command) {
-    emulatedBuses(command);
 }
 
 int tryOpen(int bus) {
@@ -167,10 +132,6 @@ int tryOpen(int bus) {
     }
     close(fd);
     return 0;
-}
-
-std::string busNode(int bus) {
-    return "/dev/i2c-" + std::to_string(bus);
 }
 
 std::vector<std::string> busNodeHints() {
@@ -228,29 +189,6 @@ ModuleCheck checkModuleAndStoredSize(int bus) {
     return askModule(bus, StoredSize::Read);
 }
 
-void requireModule(const ModuleTarget& target, const ModuleCheck& check) {
-    if (check.present) {
-        return;
-    }
-    const std::string detect = moduleCommand("detect", target, false);
-    if (check.otherIdentity) {
-        throw Failure("a device answers at " + moduleAddress() + " on i2c-" + std::to_string(target.bus) +
-                          " but it is not the module (identity " + hexByte(*check.otherIdentity) + ")",
-                      {"the module answers with identity " + hexByte(Ovelin::protocol::kModuleIdentity) +
-                           "; is the camera module on another bus? to see where it answers: " + detect});
-    }
-    if (check.nothingAnswers || check.identityFailure.empty()) {
-        throw Failure("no module answers at address " + moduleAddress() + " on " + busNode(target.bus),
-                      {"is the camera module connected to this bus and powered? to see where it answers: " +
-                       detect});
-    }
-    throw Failure("reading the module's identity at " + moduleAddress() + " on " + describeTarget(target) +
-                      " failed: " + check.identityFailure,
-                  {"the module was left as it is; a failed transfer can be passing: try the same command again",
-                   "if it fails again, is the camera module connected and powered? to see where it answers: " +
-                       detect});
-}
-
 std::optional<std::string> boundDriver(int bus) {
     const std::string link = sysfsPath("bus/i2c/devices/" + sysfsDevice(bus) + "/driver");
     char target[PATH_MAX];
@@ -270,7 +208,7 @@ void requireNoDriver(int bus) {
     throw Failure("the kernel driver '" + *driver + "' owns address " + moduleAddress() + " on i2c-" +
                       std::to_string(bus) + "; talking to it past the driver can upset both",
                   {"unbind the driver first, or give --force to go on anyway; to unbind it: echo " +
-                   sysfsDevice(bus) + " | sudo tee " + shellWord("/sys/bus/i2c/drivers/" + *driver + "/unbind")});
+                   sysfsDevice(bus) + " | sudo tee " + singleQuotedShellWord("/sys/bus/i2c/drivers/" + *driver + "/unbind")});
 }
 
 }  // namespace tessaly

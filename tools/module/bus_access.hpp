@@ -19,21 +19,8 @@ namespace tessaly {
 // The module's I2C address as messages show it: "0x0c".
 std::string moduleAddress();
 
-// "/dev/i2c-N".
-std::string busNode(int bus);
-
-// The largest bus number: the kernel numbers its I2C adapters with an int.
-constexpr unsigned long kMaxBusNumber = 2147483647UL;
-
-// A bus number as --bus and every bus setting of the emulator
-// (OVELIN_SIM_BUSES, OVELIN_SIM_EMPTY_BUSES, OVELIN_SIM_FORBIDDEN_BUSES)
-// take it: decimal or 0x hex, from 0 to kMaxBusNumber. Throws UsageError
-// naming `command` and the `setting` that gave it otherwise.
-int parseBusNumber(const std::string& command, const std::string& setting, const std::string& text);
-
-// Throws UsageError naming `command` and the variable when a bus setting of
-// the emulator holds anything but bus numbers separated by commas.
-void checkBusSettings(const std::string& command);
+// An address or an identity as messages show it: "0x0c", "0x30".
+std::string hexByte(std::uint32_t value);
 
 // The bus numbers whose nodes exist: those of the "/dev/i2c-*" nodes, or,
 // with `emulated`, the buses that the emulator's environment declares.
@@ -49,8 +36,6 @@ std::vector<std::string> busNodeHints();
 // Opens and closes the bus node. Throws Failure, with the hints, when it is
 // missing or may not be opened.
 void requireBusNode(int bus);
-
-struct ModuleTarget;
 
 // One read of the identity register: the identity, or why the read failed.
 struct IdentityRead {
@@ -77,11 +62,6 @@ struct ModuleCheck {
 // size that the module announces, as a download does first.
 ModuleCheck checkModule(int bus);
 ModuleCheck checkModuleAndStoredSize(int bus);
-
-// Throws Failure when the module does not answer at its address: naming what
-// answers there instead when something does, and why the identity could
-// not be read when the read failed.
-void requireModule(const ModuleTarget& target, const ModuleCheck& check);
 
 // The kernel driver bound to the module's address on `bus`, as sysfs shows it
 // (/sys/bus/i2c/devices/N-000c/driver; TESSALY_SYSFS_ROOT replaces "/sys").

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cli/report.hpp"
-#include "module/bus_access.hpp"
+#include "module/bus_number.hpp"
 
 namespace tessaly {
 

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <optional>
 
 #include "cli/report.hpp"
+#include "cli/shell_words.hpp"
 #include "module/bus_access.hpp"
+#include "module/bus_number.hpp"
 #include "module/simulate.hpp"
+#include "src/module/protocol.hpp"
 
 namespace tessaly {
 
@@ -47,23 +49,6 @@ std::vector<OptionSpec> withSimulateOptions(std::vector<OptionSpec> specs) {
     return specs;
 }
 
-int parseBus(const std::string& command, const std::string& text) {
-    std::string number = text;
-    for (const std::string& prefix : {std::string("/dev/i2c-"), std::string("i2c-")}) {
-        if (number.rfind(prefix, 0) == 0) {
-            number.erase(0, prefix.size());
-            break;
-        }
-    }
-    // The bare number may also be written in hex, as every number option may.
-    const bool decimal = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
-    const bool hex = number == text && number.size() > 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
-    if (!decimal && !hex) {
-        throw UsageError(command, "invalid bus '" + text + "' for --bus: give N, i2c-N or /dev/i2c-N");
-    }
-    return parseBusNumber(command, "--bus", number);
-}
-
 SimulateOptions simulateOptions(const std::string& command, const ParsedArgs& args) {
     checkBusSettings(command);
     SimulateOptions simulate;
@@ -89,7 +74,8 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
     // Each of the several thousand pauses of an update overshoots less.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     if (target.simulated) {
-        if (const char* state = std::getenv("OVELIN_SIM_STATE")) {
+        const std::string state = simulationInForce().statePath;
+        if (!state.empty()) {
             target.lock = ModuleLock::forStateFile(state, target.bus, describeTarget(target));
         }
         return target;
@@ -105,6 +91,29 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
 
 std::string describeTarget(const ModuleTarget& target) {
     return busNode(target.bus) + (target.simulated ? " (emulated)" : "");
+}
+
+void requireModule(const ModuleTarget& target, const ModuleCheck& check) {
+    if (check.present) {
+        return;
+    }
+    const std::string detect = moduleCommand("detect", target, false);
+    if (check.otherIdentity) {
+        throw Failure("a device answers at " + moduleAddress() + " on i2c-" + std::to_string(target.bus) +
+                          " but it is not the module (identity " + hexByte(*check.otherIdentity) + ")",
+                      {"the module answers with identity " + hexByte(Ovelin::protocol::kModuleIdentity) +
+                           "; is the camera module on another bus? to see where it answers: " + detect});
+    }
+    if (check.nothingAnswers || check.identityFailure.empty()) {
+        throw Failure("no module answers at address " + moduleAddress() + " on " + busNode(target.bus),
+                      {"is the camera module connected to this bus and powered? to see where it answers: " +
+                       detect});
+    }
+    throw Failure("reading the module's identity at " + moduleAddress() + " on " + describeTarget(target) +
+                      " failed: " + check.identityFailure,
+                  {"the module was left as it is; a failed transfer can be passing: try the same command again",
+                   "if it fails again, is the camera module connected and powered? to see where it answers: " +
+                       detect});
 }
 
 namespace {
@@ -147,7 +156,7 @@ std::string moduleCommand(const std::string& words, const ModuleTarget& target, 
         command += " --sim-fast";
     }
     if (!simulation.statePath.empty() && !isDefaultState(simulation.statePath)) {
-        command += " --sim-state " + shellWord(absolutePath(simulation.statePath));
+        command += " --sim-state " + singleQuotedShellWord(absolutePath(simulation.statePath));
     }
     return command;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The options that every module command (probe, read, write) shares: the
-// bus, and the emulated module in its place.
+// The options that every module command (probe, read, write, export)
+// shares: the bus, and the emulated module in its place; and the target that
+// they name, the module of one session, held for the command's whole run.
 #ifndef TESSALY_MODULE_OPTIONS_HPP
 #define TESSALY_MODULE_OPTIONS_HPP
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cli/command_line.hpp"
+#include "module/bus_access.hpp"
 #include "module/module_lock.hpp"
 #include "module/simulate.hpp"
 
@@ -25,10 +27,6 @@ std::vector<OptionSpec> withSimulateOptions(std::vector<OptionSpec> specs);
 // The help texts of those options: %MODULE% and %SIMULATE% in a command's help.
 extern const char* const kModuleOptionsHelp;
 extern const char* const kSimulateOptionsHelp;
-
-// The bus that --bus names: N, i2c-N or /dev/i2c-N. Throws UsageError naming
-// `command` for anything else.
-int parseBus(const std::string& command, const std::string& text);
 
 // What the emulator's options and TESSALY_SIMULATE ask for.
 SimulateOptions simulateOptions(const std::string& command, const ParsedArgs& args);
@@ -52,13 +50,18 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
 // "/dev/i2c-N", with "(emulated)" after it when simulated.
 std::string describeTarget(const ModuleTarget& target);
 
+// Throws Failure when the module does not answer at its address, as `check`
+// found: naming what answers there instead when something does, and why
+// the identity could not be read when the read failed.
+void requireModule(const ModuleTarget& target, const ModuleCheck& check);
+
 // The tool's command `words` (such as "read") for the target's module,
 // complete, for a hint that the user may paste into bash: "tessaly read
 // --bus N [--force]", and for the emulated module "tessaly read --simulate"
 // with --bus, --sim-fast and --sim-state (an absolute path) where they
 // differ from the defaults. With `bus` false --bus and --force are left
 // out (for detect, which looks at every bus). Paths are quoted with
-// shellWord().
+// singleQuotedShellWord().
 std::string moduleCommand(const std::string& words, const ModuleTarget& target, bool bus = true);
 
 }  // namespace tessaly

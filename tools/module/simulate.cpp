@@ -11,9 +11,12 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <sstream>
 #include <vector>
 
 #include "cli/report.hpp"
+#include "module/bus_number.hpp"
 #include "module/state_dir.hpp"
 
 #ifndef TESSALY_SIM_FILE
@@ -40,6 +43,11 @@ constexpr const char* kChildMarker = "TESSALY_SIM_CHILD";
 constexpr const char* kStateVariable = "OVELIN_SIM_STATE";
 constexpr const char* kTimeVariable = "OVELIN_SIM_TIME";
 constexpr const char* kVirtualTime = "virtual";
+// The emulator's buses: with the module, without one, and without access.
+constexpr const char* kBusesVariable = "OVELIN_SIM_BUSES";
+constexpr const char* kBusSettings[] = {kBusesVariable, "OVELIN_SIM_EMPTY_BUSES", "OVELIN_SIM_FORBIDDEN_BUSES"};
+// The emulated board of a run, for export.
+constexpr const char* kBoardVariable = "OVELIN_SIM_BOARD";
 
 std::string programPath() {
     char path[PATH_MAX];
@@ -170,6 +178,46 @@ std::string defaultStatePath() {
     return stateDir("name a state file with --sim-state FILE") + "/sim-module.state";
 }
 
+std::set<int> emulatedBuses(const std::string& command) {
+    std::set<int> buses;
+    for (const char* name : kBusSettings) {
+        const char* list = std::getenv(name);
+        if (list == nullptr) {
+            continue;
+        }
+        std::stringstream items(list);
+        std::string item;
+        while (std::getline(items, item, ',')) {
+            const std::size_t first = item.find_first_not_of(" \t");
+            if (first == std::string::npos) {
+                continue;
+            }
+            item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
+            buses.insert(parseBusNumber(command, name, item));
+        }
+    }
+    return buses;
+}
+
+void checkBusSettings(const std::string& command) {
+    emulatedBuses(command);
+}
+
+std::optional<std::optional<Board>> emulatedBoard(const std::string& command,
+                                                  const std::optional<std::string>& option) {
+    const char* variable = std::getenv(kBoardVariable);
+    if (!option && (variable == nullptr || variable[0] == '\0')) {
+        return std::nullopt;
+    }
+    const std::string name = option ? *option : std::string(variable);
+    const std::optional<std::optional<Board>> board = emulatedBoardNamed(name);
+    if (!board) {
+        const std::string from = option ? std::string(" for --sim-board") : std::string(" in ") + kBoardVariable;
+        throw UsageError(command, "unknown board '" + name + "'" + from + ": " + emulatedBoardNames());
+    }
+    return board;
+}
+
 SimulateOptions simulationInForce() {
     SimulateOptions options;
     options.requested = true;
@@ -206,9 +254,9 @@ bool enterSimulation(const SimulateOptions& options, std::optional<int> bus, cha
     setenv(kTimeVariable, options.fast ? kVirtualTime : "real", 1);
     // A bus layout already declared in the environment is kept, so that
     // missing, empty and forbidden buses can be set up around the tool.
-    if (!std::getenv("OVELIN_SIM_BUSES") && !std::getenv("OVELIN_SIM_EMPTY_BUSES") &&
-        !std::getenv("OVELIN_SIM_FORBIDDEN_BUSES")) {
-        setenv("OVELIN_SIM_BUSES", std::to_string(bus.value_or(1)).c_str(), 1);
+    if (std::none_of(std::begin(kBusSettings), std::end(kBusSettings),
+                     [](const char* name) { return std::getenv(name) != nullptr; })) {
+        setenv(kBusesVariable, std::to_string(bus.value_or(1)).c_str(), 1);
     }
     setenv(kChildMarker, std::to_string(getpid()).c_str(), 1);
     const std::string program = programPath();
