@@ -71,10 +71,10 @@ ParsedArgs parseArgs(const std::string& command, const std::vector<OptionSpec>& 
                 hasInlineValue = true;
             }
         }
-        if (spec == nullptr || (hasInlineValue && !spec->takesValue && word[1] != '-')) {
+        if (spec == nullptr || (hasInlineValue && !spec->takesValue() && word[1] != '-')) {
             throw UsageError(command, "unknown option '" + word + "'");
         }
-        if (!spec->takesValue) {
+        if (!spec->takesValue()) {
             if (hasInlineValue) {
                 throw UsageError(command, "option '" + shown + "' takes no value");
             }
@@ -90,6 +90,32 @@ ParsedArgs parseArgs(const std::string& command, const std::vector<OptionSpec>& 
         parsed.values_[spec->name] = inlineValue;
     }
     return parsed;
+}
+
+std::string optionLines(const std::vector<OptionSpec>& specs) {
+    constexpr std::size_t kHelpColumn = 23;
+    std::vector<OptionSpec> shown = specs;
+    shown.push_back({"help", 'h', nullptr, "show this help"});
+    std::string lines;
+    for (const OptionSpec& spec : shown) {
+        std::string option = spec.letter != 0 ? std::string("  -") + spec.letter + ", --" : std::string("      --");
+        option += spec.name;
+        if (spec.takesValue()) {
+            option += std::string(" ") + spec.value;
+        }
+        lines += option.size() < kHelpColumn ? option + std::string(kHelpColumn - option.size(), ' ')
+                                             : option + "\n" + std::string(kHelpColumn, ' ');
+        for (std::size_t at = 0;;) {
+            const std::size_t end = spec.help.find('\n', at);
+            lines += spec.help.substr(at, end - at) + "\n";
+            if (end == std::string::npos) {
+                break;
+            }
+            at = end + 1;
+            lines += std::string(kHelpColumn, ' ');
+        }
+    }
+    return lines;
 }
 
 std::string fileOption(const std::string& command, const ParsedArgs& args, const std::string& name,

@@ -11,10 +11,16 @@
 
 namespace tessaly {
 
+// One option of a command, as the command line gives it and as the
+// command's help lists it: the table that parses a command's options also
+// makes its help's option lines.
 struct OptionSpec {
     const char* name;   // long name without the dashes
     char letter;        // one-letter form, or 0
-    bool takesValue;
+    const char* value;  // the value's name in the help ("FILE"), or nullptr for an option without one
+    std::string help;   // what the help says of it, in lines separated by "\n", without their indentation
+
+    bool takesValue() const { return value != nullptr; }
 };
 
 class ParsedArgs {
@@ -35,6 +41,12 @@ private:
 // `command` for an unknown option or a missing value.
 ParsedArgs parseArgs(const std::string& command, const std::vector<OptionSpec>& specs,
                      const std::vector<std::string>& args);
+
+// The option lines of a help, in the order of `specs` and then -h, --help:
+// "  -o, --output FILE    write into FILE", each option's further lines
+// under its first, from the same column; an option too wide for that column
+// has its lines below it.
+std::string optionLines(const std::vector<OptionSpec>& specs);
 
 // The value of an option that names a file, or `fallback` when the option is
 // absent; throws UsageError naming `command` when it is given empty.

@@ -17,9 +17,28 @@ namespace tessaly {
 
 namespace {
 
+std::vector<OptionSpec> checkOptions() {
+    return {
+        {"target", 't', "TARGET",
+         "check for bcm2835 (also called vc4: up to the Pi 4)\n"
+         "or pisp (Pi 5) instead of the file's own target"},
+        {"json", 0, nullptr,
+         "print a JSON array instead, one object per file:\n"
+         "{\"file\", \"target\", \"loads\": true|false,\n"
+         " \"json\": true|false (strict JSON), \"errors\",\n"
+         " \"warnings\", \"notes\", \"omitted\": counts,\n"
+         " \"findings\": [{\"file\", \"line\" (0: the whole\n"
+         " file), \"column\", \"severity\": \"error\"|\"warning\"|\n"
+         " \"note\", \"aborts\": true|false, \"path\" (\"\": the\n"
+         " whole file), \"message\", \"what\", \"remedy\"}]}"},
+        {"repair", 0, nullptr,
+         "remove trailing commas first, as convert --repair\n"
+         "and write --repair do, and say on which lines"},
+    };
+}
+
 int runCheck(const Invocation& invocation) {
-    const ParsedArgs args = parseArgs(
-        "check", {{"target", 't', true}, {"json", 0, false}, {"repair", 0, false}}, invocation.args);
+    const ParsedArgs& args = invocation.args;
     if (args.positional().empty()) {
         throw UsageError("check", "no file given");
     }
@@ -105,24 +124,13 @@ extern const Command kCheckCommand = {
     "1 error)\".\n"
     "\n"
     "Options:\n"
-    "  -t, --target TARGET  check for bcm2835 (also called vc4: up to the Pi 4)\n"
-    "                       or pisp (Pi 5) instead of the file's own target\n"
-    "      --json           print a JSON array instead, one object per file:\n"
-    "                       {\"file\", \"target\", \"loads\": true|false,\n"
-    "                        \"json\": true|false (strict JSON), \"errors\",\n"
-    "                        \"warnings\", \"notes\", \"omitted\": counts,\n"
-    "                        \"findings\": [{\"file\", \"line\" (0: the whole\n"
-    "                        file), \"column\", \"severity\": \"error\"|\"warning\"|\n"
-    "                        \"note\", \"aborts\": true|false, \"path\" (\"\": the\n"
-    "                        whole file), \"message\", \"what\", \"remedy\"}]}\n"
-    "      --repair         remove trailing commas first, as convert --repair\n"
-    "                       and write --repair do, and say on which lines\n"
-    "  -h, --help           show this help\n"
+    "%OPTIONS%"
     "\n"
     "A file that cannot be read is named on standard error and left out.\n"
     "\n"
     "Exit status: 0 when every FILE loads (warnings allowed), 1 when any does\n"
     "not or cannot be read, 2 for a wrong command line.\n",
+    checkOptions,
     runCheck,
 };
 

@@ -17,11 +17,20 @@ namespace tessaly {
 
 namespace {
 
+std::vector<OptionSpec> convertOptions() {
+    return {
+        {"to", 't', "LAYOUT",
+         "vc4 (also called bcm2835, its target) or pisp\n"
+         "(default: pisp)"},
+        {"output", 'o', "FILE", "write into FILE, which is replaced only on success"},
+        {"pretty", 0, nullptr, "indent the JSON text"},
+        {"repair", 0, nullptr, "remove trailing commas from IN first, naming the lines"},
+        {"force", 0, nullptr, "convert IN even when it repeats a key"},
+    };
+}
+
 int runConvert(const Invocation& invocation) {
-    const ParsedArgs args = parseArgs(
-        "convert",
-        {{"to", 't', true}, {"output", 'o', true}, {"pretty", 0, false}, {"repair", 0, false}, {"force", 0, false}},
-        invocation.args);
+    const ParsedArgs& args = invocation.args;
     if (args.positional().size() != 1) {
         throw UsageError("convert", args.positional().empty()
                                         ? "no input file given"
@@ -81,16 +90,11 @@ extern const Command kConvertCommand = {
     "libcamera accepts and the library refuses, needs --repair.\n"
     "\n"
     "Options:\n"
-    "  -t, --to LAYOUT      vc4 (also called bcm2835, its target) or pisp\n"
-    "                       (default: pisp)\n"
-    "  -o, --output FILE    write into FILE, which is replaced only on success\n"
-    "      --pretty         indent the JSON text\n"
-    "      --repair         remove trailing commas from IN first, naming the lines\n"
-    "      --force          convert IN even when it repeats a key\n"
-    "  -h, --help           show this help\n"
+    "%OPTIONS%"
     "\n"
     "Exit status: 0 when the result was written, 1 when IN could not be read,\n"
     "is no JSON, repeats a key or does not convert, 2 for a wrong command line.\n",
+    convertOptions,
     runConvert,
 };
 

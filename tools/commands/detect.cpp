@@ -88,8 +88,12 @@ std::string tableRow(const std::string& bus, const std::string& adapter, const s
     return line + module + "\n";
 }
 
+std::vector<OptionSpec> detectOptions() {
+    return withSimulateOptions({{"yes", 'y', nullptr, "look for the module without asking"}});
+}
+
 int runDetect(const Invocation& invocation) {
-    const ParsedArgs args = parseArgs("detect", withSimulateOptions({{"yes", 'y', false}}), invocation.args);
+    const ParsedArgs& args = invocation.args;
     if (!args.positional().empty()) {
         throw UsageError("detect", "unexpected argument '" + args.positional().front() + "'");
     }
@@ -160,15 +164,11 @@ extern const Command kDetectCommand = {
     "  /dev/i2c-2       bcm2835 (i2c@7e805000)               no module\n"
     "\n"
     "Options:\n"
-    "  -y, --yes            look for the module without asking\n"
-    "%SIMULATE%"
-    "                       With --simulate, the buses are those of the emulator:\n"
-    "                       OVELIN_SIM_BUSES (with the module),\n"
-    "                       OVELIN_SIM_EMPTY_BUSES and OVELIN_SIM_FORBIDDEN_BUSES.\n"
-    "  -h, --help           show this help\n"
+    "%OPTIONS%"
     "\n"
     "Exit status: 0 when the buses were listed and looked at, 1 when no bus\n"
     "node exists or the question was not confirmed, 2 for a wrong command line.\n",
+    detectOptions,
     runDetect,
 };
 

@@ -83,13 +83,25 @@ std::string chooseTarget(const ParsedArgs& args, bool simulated) {
     return board->target;
 }
 
+std::vector<OptionSpec> exportOptions() {
+    return withModuleOptions({
+        {"target", 't', "TARGET",
+         "the pipeline: bcm2835 (also called vc4) or pisp\n"
+         "(default: this board's)"},
+        {"output", 'o', "FILE",
+         "write into FILE (default: tessaly-TARGET.json in the\n"
+         "current folder), which is replaced only on success"},
+        {"repair", 0, nullptr, "remove trailing commas from the stored text first"},
+        {"sim-board", 0, "BOARD",
+         "with --simulate: the emulated board, one of pi5,\n"
+         "pi4, pi3, pi2, pi1 or none (no Raspberry Pi); also\n"
+         "OVELIN_SIM_BOARD=BOARD. Without it the device tree\n"
+         "decides, as on hardware"},
+    });
+}
+
 int runExport(const Invocation& invocation) {
-    const ParsedArgs args = parseArgs("export",
-                                      withModuleOptions({{"target", 't', true},
-                                                         {"output", 'o', true},
-                                                         {"repair", 0, false},
-                                                         {"sim-board", 0, true}}),
-                                      invocation.args);
+    const ParsedArgs& args = invocation.args;
     if (!args.positional().empty()) {
         throw UsageError("export", "unexpected argument '" + args.positional().front() + "'");
     }
@@ -187,23 +199,13 @@ extern const Command kExportCommand = {
     "and /usr/local/share/libcamera are never replaced.\n"
     "\n"
     "Options:\n"
-    "  -t, --target TARGET  the pipeline: bcm2835 (also called vc4) or pisp\n"
-    "                       (default: this board's)\n"
-    "  -o, --output FILE    write into FILE (default: tessaly-TARGET.json in the\n"
-    "                       current folder), which is replaced only on success\n"
-    "      --repair         remove trailing commas from the stored text first\n"
-    "      --sim-board BOARD\n"
-    "                       with --simulate: the emulated board, one of pi5,\n"
-    "                       pi4, pi3, pi2, pi1 or none (no Raspberry Pi); also\n"
-    "                       OVELIN_SIM_BOARD=BOARD. Without it the device tree\n"
-    "                       decides, as on hardware\n"
-    "%MODULE%"
-    "  -h, --help           show this help\n"
+    "%OPTIONS%"
     "\n"
     "Exit status: 0 when the file was written, 1 when the module is missing,\n"
     "the read or the conversion failed, or libcamera would not load the result\n"
     "(its errors are shown; --force writes it all the same), 2 for a wrong\n"
     "command line or an unknown board without --target.\n",
+    exportOptions,
     runExport,
 };
 

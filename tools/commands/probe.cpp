@@ -59,9 +59,23 @@ private:
     unsigned infoCount_ = 0;
 };
 
+std::vector<OptionSpec> probeOptions() {
+    return withModuleOptions({
+        {"info", 'i', "I[,J...]",
+         "also read the info words with these indexes\n"
+         "(decimal or 0x hex, separated by commas)"},
+        {"json", 0, nullptr,
+         "print one JSON object instead, with numbers:\n"
+         "{\"bus\": 1, \"node\": \"/dev/i2c-1\", \"emulated\": false,\n"
+         "\"present\": true, \"version\": 65542,\n"
+         "\"info\": [{\"index\": 3, \"value\": 32}]}\n"
+         "(without module: \"present\": false, the reason as\n"
+         "\"error\", and exit status 1)"},
+    });
+}
+
 int runProbe(const Invocation& invocation) {
-    const ParsedArgs args =
-        parseArgs("probe", withModuleOptions({{"info", 'i', true}, {"json", 0, false}}), invocation.args);
+    const ParsedArgs& args = invocation.args;
     if (!args.positional().empty()) {
         throw UsageError("probe", "unexpected argument '" + args.positional().front() + "'");
     }
@@ -138,19 +152,11 @@ extern const Command kProbeCommand = {
     "  info 3: 0x00000020 (32)\n"
     "\n"
     "Options:\n"
-    "  -i, --info I[,J...]  also read the info words with these indexes\n"
-    "                       (decimal or 0x hex, separated by commas)\n"
-    "      --json           print one JSON object instead, with numbers:\n"
-    "                       {\"bus\": 1, \"node\": \"/dev/i2c-1\", \"emulated\": false,\n"
-    "                       \"present\": true, \"version\": 65542,\n"
-    "                       \"info\": [{\"index\": 3, \"value\": 32}]}\n"
-    "                       (without module: \"present\": false, the reason as\n"
-    "                       \"error\", and exit status 1)\n"
-    "%MODULE%"
-    "  -h, --help           show this help\n"
+    "%OPTIONS%"
     "\n"
     "Exit status: 0 when the module answered every question, 1 when it is\n"
     "missing or a read failed, 2 for a wrong command line.\n",
+    probeOptions,
     runProbe,
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly read: the stored tuning file, as JSON text.
 #include <string>
+#include <vector>
 
 #include "cli/command_line.hpp"
 #include "cli/files.hpp"
@@ -14,9 +15,17 @@ namespace tessaly {
 
 namespace {
 
+std::vector<OptionSpec> readOptions() {
+    return withModuleOptions({
+        {"output", 'o', "FILE",
+         "write the text into FILE, which is replaced only\n"
+         "when the whole file has been read"},
+        {"pretty", 0, nullptr, "indent the JSON text (values stay as they are)"},
+    });
+}
+
 int runRead(const Invocation& invocation) {
-    const ParsedArgs args = parseArgs(
-        "read", withModuleOptions({{"output", 'o', true}, {"pretty", 0, false}}), invocation.args);
+    const ParsedArgs& args = invocation.args;
     if (!args.positional().empty()) {
         throw UsageError("read", "unexpected argument '" + args.positional().front() + "'");
     }
@@ -48,14 +57,11 @@ extern const Command kReadCommand = {
     "error shows how far the read has come.\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE    write the text into FILE, which is replaced only\n"
-    "                       when the whole file has been read\n"
-    "      --pretty         indent the JSON text (values stay as they are)\n"
-    "%MODULE%"
-    "  -h, --help           show this help\n"
+    "%OPTIONS%"
     "\n"
     "Exit status: 0 when the file was read, 1 when the module is missing,\n"
     "stores nothing or the read failed, 2 for a wrong command line.\n",
+    readOptions,
     runRead,
 };
 

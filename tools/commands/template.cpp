@@ -11,9 +11,15 @@ namespace tessaly {
 
 namespace {
 
+std::vector<OptionSpec> templateOptions() {
+    return {
+        {"output", 'o', "FILE", "write into FILE instead of standard output"},
+        {"pretty", 0, nullptr, "indent the JSON text"},
+    };
+}
+
 int runTemplate(const Invocation& invocation) {
-    const ParsedArgs args =
-        parseArgs("template", {{"output", 'o', true}, {"pretty", 0, false}}, invocation.args);
+    const ParsedArgs& args = invocation.args;
     if (!args.positional().empty()) {
         throw UsageError("template", "unexpected argument '" + args.positional().front() + "'");
     }
@@ -36,9 +42,8 @@ extern const Command kTemplateCommand = {
     "from it.\n"
     "\n"
     "Options:\n"
-    "  -o, --output FILE    write into FILE instead of standard output\n"
-    "      --pretty         indent the JSON text\n"
-    "  -h, --help           show this help\n",
+    "%OPTIONS%",
+    templateOptions,
     runTemplate,
 };
 

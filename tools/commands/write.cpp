@@ -176,14 +176,20 @@ struct BackupNote {
     }
 };
 
+std::vector<OptionSpec> writeOptions() {
+    return withModuleOptions({
+        {"yes", 'y', nullptr, "do not ask; for scripts"},
+        {"raw", 0, nullptr,
+         "store FILE even when it is no JSON, unchecked (but\n"
+         "never an empty or blank text)"},
+        {"repair", 0, nullptr, "remove trailing commas from FILE first, naming the lines"},
+        {"no-backup", 0, nullptr, "do not keep the module's tuning file first"},
+        {"no-verify", 0, nullptr, "do not read the file back after the update"},
+    });
+}
+
 WriteRequest parseRequest(const Invocation& invocation) {
-    const ParsedArgs args = parseArgs("write",
-                                      withModuleOptions({{"yes", 'y', false},
-                                                         {"raw", 0, false},
-                                                         {"repair", 0, false},
-                                                         {"no-backup", 0, false},
-                                                         {"no-verify", 0, false}}),
-                                      invocation.args);
+    const ParsedArgs& args = invocation.args;
     if (args.positional().size() != 1) {
         throw UsageError("write", args.positional().empty() ? "no file given"
                                                             : "unexpected argument '" + args.positional()[1] + "'");
@@ -467,14 +473,7 @@ extern const Command kWriteCommand = {
     "refuses, needs --repair.\n"
     "\n"
     "Options:\n"
-    "  -y, --yes            do not ask; for scripts\n"
-    "      --raw            store FILE even when it is no JSON, unchecked (but\n"
-    "                       never an empty or blank text)\n"
-    "      --repair         remove trailing commas from FILE first, naming the lines\n"
-    "      --no-backup      do not keep the module's tuning file first\n"
-    "      --no-verify      do not read the file back after the update\n"
-    "%MODULE%"
-    "  -h, --help           show this help\n"
+    "%OPTIONS%"
     "\n"
     "FILE \"-\" is standard input, and then needs --yes.\n"
     "\n"
@@ -483,6 +482,7 @@ extern const Command kWriteCommand = {
     "was not confirmed, the backup failed, the module is missing or busy, the\n"
     "update failed or the read-back differs, 2 for a wrong command line, 130\n"
     "when the update was abandoned.\n",
+    writeOptions,
     runWrite,
 };
 

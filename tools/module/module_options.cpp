@@ -16,36 +16,44 @@
 
 namespace tessaly {
 
-// The emulator's options after --simulate, shared by the two help texts below.
-#define TESSALY_SIMULATE_OPTIONS_HELP \
-    "      --sim-fast       with the emulated module: skip the protocol's pauses\n" \
-    "      --sim-state FILE with the emulated module: the file that keeps what it\n" \
-    "                       stores between runs (default:\n" \
-    "                       $XDG_STATE_HOME/tessaly/sim-module.state, or\n" \
-    "                       ~/.local/state/tessaly/sim-module.state)\n" \
-    "                       --sim-fast and --sim-state imply --simulate\n"
+namespace {
 
-const char* const kModuleOptionsHelp =
-    "  -b, --bus N          the I2C bus of the module: N, i2c-N or /dev/i2c-N\n"
-    "      --force          go on where the tool would refuse: when a kernel driver\n"
-    "                       owns the module's address, and, for write and export,\n"
-    "                       when libcamera would not load the text or a key repeats\n"
-    "      --simulate       run against the emulated module instead of hardware\n"
-    "                       (bus 1 unless --bus is given); so does TESSALY_SIMULATE=1\n" TESSALY_SIMULATE_OPTIONS_HELP;
-const char* const kSimulateOptionsHelp =
-    "      --simulate       look at the emulated buses instead of hardware; so does\n"
-    "                       TESSALY_SIMULATE=1\n" TESSALY_SIMULATE_OPTIONS_HELP;
+// The emulator's options after --simulate, which both lists end with;
+// `note` follows their lines in the help.
+void addEmulatorOptions(std::vector<OptionSpec>& specs, const std::string& note) {
+    specs.push_back({"sim-fast", 0, nullptr, "with the emulated module: skip the protocol's pauses"});
+    specs.push_back({"sim-state", 0, "FILE",
+                     "with the emulated module: the file that keeps what it\n"
+                     "stores between runs (default:\n"
+                     "$XDG_STATE_HOME/tessaly/sim-module.state, or\n"
+                     "~/.local/state/tessaly/sim-module.state)\n"
+                     "--sim-fast and --sim-state imply --simulate" +
+                         note});
+}
+
+}  // namespace
 
 std::vector<OptionSpec> withModuleOptions(std::vector<OptionSpec> specs) {
-    specs.push_back({"bus", 'b', true});
-    specs.push_back({"force", 0, false});
-    return withSimulateOptions(std::move(specs));
+    specs.push_back({"bus", 'b', "N", "the I2C bus of the module: N, i2c-N or /dev/i2c-N"});
+    specs.push_back({"force", 0, nullptr,
+                     "go on where the tool would refuse: when a kernel driver\n"
+                     "owns the module's address, and, for write and export,\n"
+                     "when libcamera would not load the text or a key repeats"});
+    specs.push_back({"simulate", 0, nullptr,
+                     "run against the emulated module instead of hardware\n"
+                     "(bus 1 unless --bus is given); so does TESSALY_SIMULATE=1"});
+    addEmulatorOptions(specs, "");
+    return specs;
 }
 
 std::vector<OptionSpec> withSimulateOptions(std::vector<OptionSpec> specs) {
-    specs.push_back({"simulate", 0, false});
-    specs.push_back({"sim-fast", 0, false});
-    specs.push_back({"sim-state", 0, true});
+    specs.push_back({"simulate", 0, nullptr,
+                     "look at the emulated buses instead of hardware; so does\n"
+                     "TESSALY_SIMULATE=1"});
+    addEmulatorOptions(specs,
+                       "\nWith --simulate, the buses are those of the emulator:\n"
+                       "OVELIN_SIM_BUSES (with the module),\n"
+                       "OVELIN_SIM_EMPTY_BUSES and OVELIN_SIM_FORBIDDEN_BUSES.");
     return specs;
 }
 

@@ -17,16 +17,12 @@
 namespace tessaly {
 
 // Appends --bus, --force, --simulate, --sim-fast and --sim-state to a
-// command's options.
+// command's options, with their help.
 std::vector<OptionSpec> withModuleOptions(std::vector<OptionSpec> specs);
 
 // Appends only --simulate, --sim-fast and --sim-state, for a command that
-// looks at every bus.
+// looks at every bus; their help ends with the buses that the emulator has.
 std::vector<OptionSpec> withSimulateOptions(std::vector<OptionSpec> specs);
-
-// The help texts of those options: %MODULE% and %SIMULATE% in a command's help.
-extern const char* const kModuleOptionsHelp;
-extern const char* const kSimulateOptionsHelp;
 
 // What the emulator's options and TESSALY_SIMULATE ask for.
 SimulateOptions simulateOptions(const std::string& command, const ParsedArgs& args);
