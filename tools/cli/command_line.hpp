@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // A small parser for the options of one subcommand: long options with an
 // optional one-letter form, "--name value", "--name=value", "-n value",
-// "--" to end the options, and "-" as an ordinary argument.
+// "--" to end the options, and "-" as an ordinary argument. The table of a
+// command's options also gives the option lines of its help.
 #ifndef TESSALY_COMMAND_LINE_HPP
 #define TESSALY_COMMAND_LINE_HPP
 

@@ -77,9 +77,7 @@ std::string lookForModule(int bus, bool emulated) {
     if (version == -2) {
         return "module, version word unreadable";
     }
-    char text[48];
-    std::snprintf(text, sizeof text, "module, version 0x%08x", static_cast<unsigned>(version));
-    return text;
+    return "module, version " + hexWord(static_cast<std::uint32_t>(version));
 }
 
 std::string tableRow(const std::string& bus, const std::string& adapter, const std::string& module) {

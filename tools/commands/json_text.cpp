@@ -77,21 +77,24 @@ std::size_t columnOf(const std::string& out) {
     return newline == std::string::npos ? out.size() : out.size() - newline - 1;
 }
 
-}  // namespace
-
-std::string describeProblem(const std::string& file, const JsonProblem& problem) {
-    return file + ":" + std::to_string(problem.line) + ": " + problem.message;
-}
-
+// A text that the JSON reader refused on `line`, saying `readerMessage`.
 JsonProblem notJson(unsigned long line, const std::string& readerMessage) {
     return JsonProblem{line, "not JSON: " + readerMessage};
 }
 
+// The nesting guard that the library applies before each parse, alone: a
+// text nested deeper than the library takes, or nothing. Cheap.
 std::optional<JsonProblem> nestingProblem(const std::string& text) {
     if (const unsigned long line = Ovelin::tuning::lineBeyondNestingLimit(text)) {
         return JsonProblem{line, "nested " + Ovelin::tuning::beyondNestingLimit()};
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::string describeProblem(const std::string& file, const JsonProblem& problem) {
+    return file + ":" + std::to_string(problem.line) + ": " + problem.message;
 }
 
 std::optional<JsonProblem> inspectJson(const std::string& text) {

@@ -18,13 +18,6 @@ struct JsonProblem {
 // A problem as the tool reports it: "FILE:LINE: MESSAGE".
 std::string describeProblem(const std::string& file, const JsonProblem& problem);
 
-// A text that the JSON reader refused on `line`, saying `readerMessage`.
-JsonProblem notJson(unsigned long line, const std::string& readerMessage);
-
-// The nesting guard that the library applies before each parse, alone: a
-// text nested deeper than the library takes, or nothing. Cheap.
-std::optional<JsonProblem> nestingProblem(const std::string& text);
-
 // Checks the text as the library reads it: the nesting guard, then the JSON
 // reader. Returns the problem found, or nothing.
 std::optional<JsonProblem> inspectJson(const std::string& text);
@@ -34,7 +27,6 @@ std::optional<JsonProblem> inspectJson(const std::string& text);
 // string, number and word stays exactly as written; a byte-order mark that
 // the reader skips is left out. `text` must be one that inspectJson accepts.
 std::string indentJson(const std::string& text);
-
 
 }  // namespace tessaly
 

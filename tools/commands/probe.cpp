@@ -19,12 +19,6 @@ namespace tessaly {
 
 namespace {
 
-std::string hexWord(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", value);
-    return text;
-}
-
 std::vector<unsigned> infoIndexes(const std::string& list) {
     std::vector<unsigned> indexes;
     std::stringstream items(list);

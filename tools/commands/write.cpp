@@ -74,12 +74,8 @@ public:
             if (failedStatusReads_ == protocol::kStatusPolls) {
                 verdict_ = "lost contact with the module while waiting for its verdict";
             } else {
-                char status[16] = "";
-                if (lastStatus_) {
-                    std::snprintf(status, sizeof status, "0x%08x", unsigned{*lastStatus_});
-                }
                 verdict_ = "the module gave no verdict within " + secondsText(kVerdictWait) +
-                           (lastStatus_ ? " (its status: " + std::string(status) + ")" : std::string());
+                           (lastStatus_ ? " (its status: " + hexWord(*lastStatus_) + ")" : std::string());
             }
         }
         decided_ = decided_ || !verdict_.empty();

@@ -11,6 +11,7 @@
 
 #include "cli/report.hpp"
 #include "cli/shell_words.hpp"
+#include "module/bus_access.hpp"
 #include "module/state_dir.hpp"
 
 namespace tessaly {
@@ -37,11 +38,7 @@ std::string baseName(const std::string& bus, std::optional<std::uint32_t> versio
     localtime_r(&now, &local);
     char when[32];
     std::strftime(when, sizeof when, "%Y%m%d-%H%M%S", &local);
-    char word[16] = "unknown";
-    if (version) {
-        std::snprintf(word, sizeof word, "0x%08x", unsigned{*version});
-    }
-    return "tuning-" + std::string(when) + "-" + bus + "-" + word;
+    return "tuning-" + std::string(when) + "-" + bus + "-" + (version ? hexWord(*version) : "unknown");
 }
 
 bool writeAll(int fd, const std::string& text) {

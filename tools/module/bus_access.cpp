@@ -117,6 +117,12 @@ std::string hexByte(std::uint32_t value) {
     return text;
 }
 
+std::string hexWord(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", unsigned{value});
+    return text;
+}
+
 std::string moduleAddress() {
     return hexByte(Ovelin::protocol::kModuleAddress);
 }

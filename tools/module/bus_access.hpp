@@ -22,6 +22,10 @@ std::string moduleAddress();
 // An address or an identity as messages show it: "0x0c", "0x30".
 std::string hexByte(std::uint32_t value);
 
+// A register's word, such as the version word or a status, as messages show
+// it: "0x00010006".
+std::string hexWord(std::uint32_t value);
+
 // The bus numbers whose nodes exist: those of the "/dev/i2c-*" nodes, or,
 // with `emulated`, the buses that the emulator's environment declares.
 std::set<int> busNumbers(bool emulated);

@@ -210,7 +210,7 @@ std::optional<std::optional<Board>> emulatedBoard(const std::string& command,
         return std::nullopt;
     }
     const std::string name = option ? *option : std::string(variable);
-    const std::optional<std::optional<Board>> board = emulatedBoardNamed(name);
+    std::optional<std::optional<Board>> board = emulatedBoardNamed(name);
     if (!board) {
         const std::string from = option ? std::string(" for --sim-board") : std::string(" in ") + kBoardVariable;
         throw UsageError(command, "unknown board '" + name + "'" + from + ": " + emulatedBoardNames());
