@@ -53,10 +53,11 @@ Reading readNumber(const Node& node) {
     // it reads up to there.
     char shortText[64];
     std::string longText;
-    const char* text = shortText;
+    const char* text = nullptr;
     if (node.text.size() < sizeof shortText) {
         node.text.copy(shortText, node.text.size());
         shortText[node.text.size()] = '\0';
+        text = shortText;
     } else {
         longText = std::string(node.text);
         text = longText.c_str();
