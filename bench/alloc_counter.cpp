@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Replaces the global operator new and delete of the benchmark program. The
-// library and the emulator are shared objects whose operator new resolves to
-// the program's, so their allocations pass through here too.
+// Counts through the hook of the program's global allocation functions
+// (tests/support/global_allocator.cpp, which the benchmark links), which the
+// library's and the emulator's allocations pass through too.
 #include "alloc_counter.hpp"
 
 #include <execinfo.h>
@@ -9,10 +9,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
+#include "global_allocator.hpp"
 #include "harness.hpp"
 
 namespace bench {
@@ -41,7 +40,6 @@ struct Span {
 };
 
 struct Tally {
-    bool open;
     Span library;
     Span emulator;
     Counts libraryCounts;
@@ -90,11 +88,12 @@ void add(Counts& counts, std::size_t size) {
     counts.bytes += size;
 }
 
-// The first frame in the library or in the emulator decides who asked; the
-// program's and the standard library's frames are looked through.
-void record(std::size_t size) {
-    if (!g_tally.open || t_counting) {
-        return;
+// The hook while a tally is open. The first frame in the library or in the
+// emulator decides who asked; the program's and the standard library's frames
+// are looked through.
+bool record(std::size_t size) {
+    if (t_counting) {
+        return true;
     }
     t_counting = true;
     void* frames[kFramesLooked];
@@ -112,6 +111,7 @@ void record(std::size_t size) {
     }
     add(*owner, size);
     t_counting = false;
+    return true;
 }
 
 Allocations toAllocations(const Counts& counts) {
@@ -120,24 +120,6 @@ Allocations toAllocations(const Counts& counts) {
     result.bytes = counts.bytes;
     result.sizes.assign(counts.sizes, counts.sizes + std::min(counts.count, kSizesKept));
     return result;
-}
-
-void* allocate(std::size_t size) {
-    record(size);
-    if (void* block = std::malloc(size == 0 ? 1 : size)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-
-void* allocateAligned(std::size_t size, std::align_val_t alignment) {
-    record(size);
-    const std::size_t align = static_cast<std::size_t>(alignment);
-    void* block = nullptr;
-    if (posix_memalign(&block, align < sizeof(void*) ? sizeof(void*) : align, size == 0 ? 1 : size) == 0) {
-        return block;
-    }
-    throw std::bad_alloc();
 }
 
 }  // namespace
@@ -149,11 +131,11 @@ void startAllocationTally(const char* libraryName, const char* emulatorName) {
     g_tally = Tally{};
     g_tally.library = spanOf(libraryName);
     g_tally.emulator = spanOf(emulatorName);
-    g_tally.open = true;
+    setAllocationHook(record);
 }
 
 AllocationTally stopAllocationTally() {
-    g_tally.open = false;
+    setAllocationHook(nullptr);
     return {toAllocations(g_tally.libraryCounts), toAllocations(g_tally.emulatorCounts),
             toAllocations(g_tally.other)};
 }
@@ -180,31 +162,3 @@ std::string describeAllocations(const Allocations& allocations) {
 }
 
 }  // namespace bench
-
-void* operator new(std::size_t size) { return bench::allocate(size); }
-void* operator new[](std::size_t size) { return bench::allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return bench::allocate(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return bench::allocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return bench::allocateAligned(size, alignment);
-}
-
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { std::free(block); }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "check_output.hpp"
+#include "commands/check_output.hpp"
 #include "fuzz_check.hpp"
 #include "json_scan.hpp"
 #include "tuning/nesting_guard.hpp"

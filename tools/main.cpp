@@ -4,17 +4,16 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
-#include <utility>
+#include <vector>
 
-#include "commands.hpp"
-#include "help_text.hpp"
-#include "files.hpp"
-#include "module_options.hpp"
-#include "report.hpp"
-#include "signals.hpp"
+#include "cli/command_line.hpp"
+#include "cli/files.hpp"
+#include "cli/report.hpp"
+#include "cli/signals.hpp"
+#include "commands/help_text.hpp"
+#include "commands/registry.hpp"
 
 #ifndef TESSALY_VERSION
 #define TESSALY_VERSION "unknown"
@@ -23,54 +22,6 @@
 namespace tessaly {
 
 namespace {
-
-const Command* const kCommands[] = {
-    &kProbeCommand,
-    &kReadCommand,
-    &kWriteCommand,
-    &kConvertCommand,
-    &kTemplateCommand,
-    &kCheckCommand,
-    &kDetectCommand,
-    &kExportCommand,
-};
-
-void printOverview() {
-    std::string text = "Usage: tessaly COMMAND [OPTIONS]\n"
-                       "   or: tessaly COMMAND --help\n"
-                       "\n"
-                       "Reads, stores and converts the camera tuning file that a camera module's\n"
-                       "controller keeps, at I2C address %ADDRESS% on one of the board's buses.\n"
-                       "\n"
-                       "Commands:\n";
-    for (const Command* command : kCommands) {
-        char line[160];
-        std::snprintf(line, sizeof line, "  %-10s %s\n", command->name, command->summary);
-        text += line;
-    }
-    text += "\n"
-            "The module commands (probe, read, write, export) take --bus N, or --simulate\n"
-            "to run against the emulated module instead of hardware (also\n"
-            "TESSALY_SIMULATE=1); detect looks at every bus.\n"
-            "Data goes to standard output; messages, the library's own among them, and\n"
-            "progress go to standard error.\n"
-            "\n"
-            "Options:\n"
-            "  -h, --help     show this help\n"
-            "  -V, --version  show the version\n"
-            "\n"
-            "Exit status:\n"
-            "  0    success\n"
-            "  1    the module, a file or a conversion failed, or a write was not\n"
-            "       confirmed; also when standard output cannot be written\n"
-            "  2    the command line is wrong\n"
-            "  130  a write was abandoned by a second interrupt during the update\n";
-    writeStandardOutput(expandHelp(text));
-}
-
-void printCommandHelp(const Command& command) {
-    writeStandardOutput(expandHelp(command.help));
-}
 
 bool asksForHelp(const std::vector<std::string>& args) {
     for (const std::string& word : args) {
@@ -84,23 +35,13 @@ bool asksForHelp(const std::vector<std::string>& args) {
     return false;
 }
 
-// Throws UsageError for a name that is no command.
-const Command& findCommand(const std::string& name) {
-    for (const Command* command : kCommands) {
-        if (name == command->name) {
-            return *command;
-        }
-    }
-    throw UsageError("", (name[0] == '-' ? "unknown option '" : "unknown command '") + name + "'");
-}
-
 int dispatch(int argc, char** argv) {
     if (argc < 2) {
         throw UsageError("", "no command given");
     }
     const std::string first = argv[1];
     if (first == "-h" || first == "--help" || (first == "help" && argc == 2)) {
-        printOverview();
+        writeStandardOutput(overviewHelp());
         return kExitOk;
     }
     if (first == "-V" || first == "--version") {
@@ -108,16 +49,17 @@ int dispatch(int argc, char** argv) {
         return kExitOk;
     }
     if (first == "help") {
-        printCommandHelp(findCommand(argv[2]));
+        writeStandardOutput(commandHelp(findCommand(argv[2])));
         return kExitOk;
     }
     const Command& command = findCommand(first);
-    Invocation invocation{std::vector<std::string>(argv + 2, argv + argc), argv};
-    if (asksForHelp(invocation.args)) {
-        printCommandHelp(command);
+    const std::vector<std::string> words(argv + 2, argv + argc);
+    if (asksForHelp(words)) {
+        writeStandardOutput(commandHelp(command));
         return kExitOk;
     }
-    return command.run(invocation);
+    // The table that the command's help lists is the one that reads its options.
+    return command.run(Invocation{parseArgs(command.name, command.options(), words), argv});
 }
 
 // Opens "/dev/null" read-only on each of descriptors 0, 1 and 2 that is

@@ -355,19 +355,32 @@ void deactivate() {
     replaceState(nullptr, kInactive);
 }
 
-// Lets calls on other descriptors pass at once while none of ours is open.
-bool anyEmulated() {
-    return g_descriptors.load(std::memory_order_relaxed) != 0;
-}
+namespace {
 
-// The open node behind an emulated descriptor; null for any other one.
-OpenNode* findEmulated(State* state, int fd) {
+// Runs `handle(state, node, savedErrno)` on the open node behind `fd`, under
+// the emulator's lock, with the errno that the caller had (which `handle`
+// sets again); false, without running it, for a descriptor that is not
+// emulated. Calls on other descriptors pass at once while none of ours is
+// open.
+template <typename Handle>
+bool onEmulatedDescriptor(int fd, Handle&& handle) {
+    if (g_descriptors.load(std::memory_order_relaxed) == 0) {
+        return false;
+    }
+    Access access;
+    State* const state = access.state();
     if (state == nullptr) {
-        return nullptr;
+        return false;
     }
     const auto found = state->descriptors.find(fd);
-    return found == state->descriptors.end() ? nullptr : found->second.get();
+    if (found == state->descriptors.end()) {
+        return false;
+    }
+    handle(*state, *found->second, errno);
+    return true;
 }
+
+}  // namespace
 
 bool active() {
     ensureConfigured();
@@ -424,125 +437,97 @@ bool open(const char* path, int flags, int* result) {
 }
 
 bool ioctl(int fd, unsigned long request, void* arg, int* result) {
-    if (!anyEmulated()) {
-        return false;
-    }
-    Access access;
-    State* state = access.state();
-    OpenNode* const found = findEmulated(state, fd);
-    if (found == nullptr) {
-        return false;
-    }
-    const int saved = errno;
-    OpenNode& node = *found;
-    Outcome outcome{0, 0};
-    switch (request) {
-        case I2C_SLAVE:
-        case I2C_SLAVE_FORCE:
-            outcome = select(*state, fd, node, request == I2C_SLAVE_FORCE, reinterpret_cast<unsigned long>(arg));
-            break;
-        case I2C_RDWR:
-            outcome = transfer(*state, fd, node, static_cast<const i2c_rdwr_ioctl_data*>(arg));
-            break;
-        case I2C_FUNCS:
-            if (arg == nullptr) {
-                outcome = {-1, EFAULT};
-            } else {
-                *static_cast<unsigned long*>(arg) = I2C_FUNC_I2C;
-            }
-            break;
-        case I2C_RETRIES:
-        case I2C_TIMEOUT:
-            break;
-        default:
-            outcome = {-1, ENOTTY};
-            break;
-    }
-    *result = static_cast<int>(outcome.result);
-    errno = outcome.result < 0 ? outcome.error : saved;
-    return true;
+    return onEmulatedDescriptor(fd, [&](State& state, OpenNode& node, int saved) {
+        Outcome outcome{0, 0};
+        switch (request) {
+            case I2C_SLAVE:
+            case I2C_SLAVE_FORCE:
+                outcome = select(state, fd, node, request == I2C_SLAVE_FORCE, reinterpret_cast<unsigned long>(arg));
+                break;
+            case I2C_RDWR:
+                outcome = transfer(state, fd, node, static_cast<const i2c_rdwr_ioctl_data*>(arg));
+                break;
+            case I2C_FUNCS:
+                if (arg == nullptr) {
+                    outcome = {-1, EFAULT};
+                } else {
+                    *static_cast<unsigned long*>(arg) = I2C_FUNC_I2C;
+                }
+                break;
+            case I2C_RETRIES:
+            case I2C_TIMEOUT:
+                break;
+            default:
+                outcome = {-1, ENOTTY};
+                break;
+        }
+        *result = static_cast<int>(outcome.result);
+        errno = outcome.result < 0 ? outcome.error : saved;
+    });
 }
 
 bool write(int fd, const void* data, size_t length, ssize_t* result) {
-    if (!anyEmulated()) {
-        return false;
-    }
-    Access access;
-    State* state = access.state();
-    OpenNode* const found = findEmulated(state, fd);
-    if (found == nullptr) {
-        return false;
-    }
-    const int saved = errno;
-    const OpenNode& node = *found;
-    const unsigned count = ++state->writes;
-    const auto* bytes = static_cast<const uint8_t*>(data);
+    return onEmulatedDescriptor(fd, [&](State& state, const OpenNode& node, int saved) {
+        const unsigned count = ++state.writes;
+        const auto* bytes = static_cast<const uint8_t*>(data);
 
-    Event event;
-    event.kind = EventKind::Write;
-    event.bus = node.bus;
-    event.fd = fd;
-    event.address = node.address;
-    event.length = length;
-    // i2c-dev sends at most 8192 bytes of one write and reports what it sent.
-    std::size_t delivered = std::min(length, kMaxMessageLength);
-    int error = 0;
-    Controller* device = deviceAt(*state, node.bus, node.address);
-    if (node.accessMode == O_RDONLY) {
-        error = EBADF;
-    } else if (length != 0 && data == nullptr) {
-        error = EFAULT;
-    } else if (state->config.faults.write.count(count) != 0 || stateLost(*state, node.bus)) {
-        error = EIO;
-    } else if (device == nullptr) {
-        error = EREMOTEIO;
-    }
-    if (error == 0 && delivered > 0 && state->config.faults.shortWrite.count(count) != 0) {
-        --delivered;
-    }
-    Message message;
-    message.address = node.address;
-    if (error == 0) {
-        device->write(bytes, delivered);
-        message.bytes.assign(bytes, bytes + delivered);
-        event.result = static_cast<long>(delivered);
-    } else {
-        event.result = -1;
-        event.error = error;
-    }
-    event.messages.push_back(std::move(message));
-    *result = static_cast<ssize_t>(event.result);
-    record(*state, std::move(event));
-    errno = error != 0 ? error : saved;
-    return true;
+        Event event;
+        event.kind = EventKind::Write;
+        event.bus = node.bus;
+        event.fd = fd;
+        event.address = node.address;
+        event.length = length;
+        // i2c-dev sends at most 8192 bytes of one write and reports what it sent.
+        std::size_t delivered = std::min(length, kMaxMessageLength);
+        int error = 0;
+        Controller* device = deviceAt(state, node.bus, node.address);
+        if (node.accessMode == O_RDONLY) {
+            error = EBADF;
+        } else if (length != 0 && data == nullptr) {
+            error = EFAULT;
+        } else if (state.config.faults.write.count(count) != 0 || stateLost(state, node.bus)) {
+            error = EIO;
+        } else if (device == nullptr) {
+            error = EREMOTEIO;
+        }
+        if (error == 0 && delivered > 0 && state.config.faults.shortWrite.count(count) != 0) {
+            --delivered;
+        }
+        Message message;
+        message.address = node.address;
+        if (error == 0) {
+            device->write(bytes, delivered);
+            message.bytes.assign(bytes, bytes + delivered);
+            event.result = static_cast<long>(delivered);
+        } else {
+            event.result = -1;
+            event.error = error;
+        }
+        event.messages.push_back(std::move(message));
+        *result = static_cast<ssize_t>(event.result);
+        record(state, std::move(event));
+        errno = error != 0 ? error : saved;
+    });
 }
 
 bool close(int fd, int* result) {
-    if (!anyEmulated()) {
-        return false;
-    }
-    Access access;
-    State* state = access.state();
-    OpenNode* const found = findEmulated(state, fd);
-    if (found == nullptr) {
-        return false;
-    }
-    const int saved = errno;
-    const int closed = real::close()(fd);
-    const int error = closed < 0 ? errno : 0;
-    Event event;
-    event.kind = EventKind::Close;
-    event.bus = found->bus;
-    event.fd = fd;
-    event.result = closed;
-    event.error = error;
-    // Linux releases the descriptor even when close reports an error.
-    state->descriptors.erase(fd);
-    g_descriptors.fetch_sub(1, std::memory_order_relaxed);
-    record(*state, std::move(event));
-    *result = closed;
-    errno = closed < 0 ? error : saved;
-    return true;
+    return onEmulatedDescriptor(fd, [&](State& state, const OpenNode& node, int saved) {
+        const int closed = real::close()(fd);
+        const int error = closed < 0 ? errno : 0;
+        Event event;
+        event.kind = EventKind::Close;
+        event.bus = node.bus;
+        event.fd = fd;
+        event.result = closed;
+        event.error = error;
+        // Linux releases the descriptor even when close reports an error; `node`
+        // goes with it.
+        state.descriptors.erase(fd);
+        g_descriptors.fetch_sub(1, std::memory_order_relaxed);
+        record(state, std::move(event));
+        *result = closed;
+        errno = closed < 0 ? error : saved;
+    });
 }
 
 int duplicate(int from, DuplicateCall call, const void* arguments) {

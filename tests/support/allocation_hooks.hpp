@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The test program's own global allocation functions, which the library's
-// allocations go through too: a log of the sizes that operator new is asked
-// for, and a limit above which a request fails as if memory ran out. One log
-// and one limit at a time, on one thread.
+// What a test sees of the allocations of a call, through the hook of the
+// replaced global allocation functions (global_allocator.hpp), which the
+// library's allocations go through too: a log of the sizes that operator new
+// is asked for, and a limit above which a request fails as if memory ran out.
+// One log and one limit at a time, on one thread.
 #ifndef OVELIN_TESTS_SUPPORT_ALLOCATION_HOOKS_HPP
 #define OVELIN_TESTS_SUPPORT_ALLOCATION_HOOKS_HPP
 
