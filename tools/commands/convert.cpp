@@ -10,7 +10,7 @@
 #include "cli/shell_words.hpp"
 #include "commands/command_checks.hpp"
 #include "commands/convert_layout.hpp"
-#include "commands/json_text.hpp"
+#include "json_scan.hpp"
 #include "commands/registry.hpp"
 
 namespace tessaly {
@@ -53,7 +53,7 @@ int runConvert(const Invocation& invocation) {
                                                                "tessaly check -")
                                                  : "to see what libcamera makes of it: tessaly check " + singleQuotedShellWord(file));
     if (args.has("pretty")) {
-        text = duringStep("indenting the text", [&] { return indentJson(text); });
+        text = duringStep("indenting the text", [&] { return indentedJson(text); });
     }
     const Document written(std::move(text));
     duringStep("checking the result", [&] { reportConversionChecks(*original, written, wanted, args.value("output")); });

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// What the tool checks and shows of a JSON text, without changing a byte of
-// its values.
+// What the tool checks of a JSON text as the library reads it. (--pretty
+// indents with the checking library's JSON scan: indentedJson.)
 #ifndef TESSALY_JSON_TEXT_HPP
 #define TESSALY_JSON_TEXT_HPP
 
@@ -21,12 +21,6 @@ std::string describeProblem(const std::string& file, const JsonProblem& problem)
 // Checks the text as the library reads it: the nesting guard, then the JSON
 // reader. Returns the problem found, or nothing.
 std::optional<JsonProblem> inspectJson(const std::string& text);
-
-// The same JSON text indented by four blanks per level, one member per line;
-// arrays of plain values are filled onto lines of about 100 columns. Every
-// string, number and word stays exactly as written; a byte-order mark that
-// the reader skips is left out. `text` must be one that inspectJson accepts.
-std::string indentJson(const std::string& text);
 
 }  // namespace tessaly
 

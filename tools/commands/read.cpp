@@ -7,6 +7,7 @@
 #include "cli/files.hpp"
 #include "cli/report.hpp"
 #include "commands/json_text.hpp"
+#include "json_scan.hpp"
 #include "commands/registry.hpp"
 #include "module/module_options.hpp"
 #include "module/stored_text.hpp"
@@ -37,7 +38,7 @@ int runRead(const Invocation& invocation) {
         if (const auto problem = duringStep("checking the stored text", [&] { return inspectJson(text); })) {
             say("warning: " + describeProblem("the stored text", *problem) + "; it is written as it is");
         } else {
-            text = duringStep("indenting the stored text", [&] { return indentJson(text); });
+            text = duringStep("indenting the stored text", [&] { return indentedJson(text); });
         }
     }
     output.commit(text);

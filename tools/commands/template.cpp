@@ -3,7 +3,7 @@
 #include "cli/command_line.hpp"
 #include "cli/files.hpp"
 #include "cli/report.hpp"
-#include "commands/json_text.hpp"
+#include "json_scan.hpp"
 #include "commands/registry.hpp"
 #include "ovelin_tessaly.hpp"
 
@@ -24,7 +24,7 @@ int runTemplate(const Invocation& invocation) {
         throw UsageError("template", "unexpected argument '" + args.positional().front() + "'");
     }
     Output output(fileOption("template", args, "output"));
-    output.commit(args.has("pretty") ? duringStep("indenting the template", [] { return indentJson(json_template); })
+    output.commit(args.has("pretty") ? duringStep("indenting the template", [] { return indentedJson(json_template); })
                                     : json_template);
     return 0;
 }
