@@ -68,5 +68,5 @@ project_version() {
 
 ensure_bench_deps() {
   ensure_build_deps
-  ensure_packages libbenchmark-dev
+  ensure_packages libbenchmark-dev pybind11-dev python3-dev
 }
