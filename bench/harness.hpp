@@ -100,6 +100,9 @@ void registerConversions(Harness& harness);
 void registerCheck(Harness& harness);
 void registerResample(Harness& harness);
 void registerLink(Harness& harness);
+#ifdef OVELIN_BENCH_PYTHON
+void registerPython(Harness& harness);
+#endif
 
 }  // namespace bench
 

@@ -130,6 +130,9 @@ int main(int argc, char** argv) {
         bench::registerCheck(harness);
         bench::registerResample(harness);
         bench::registerLink(harness);
+#ifdef OVELIN_BENCH_PYTHON
+        bench::registerPython(harness);
+#endif
         harness.run(rounds, benchmark::GetBenchmarkFilter());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "benchmarks failed: %s\n", error.what());

@@ -5,6 +5,7 @@
 #   library      the shared library with its SONAME link
 #   development  the header, the development link, pkg-config and CMake files
 #   tool         the tessaly program and the module emulator that --simulate loads
+#   python       the Python module (python/), when the build has it
 include(CMakePackageConfigHelpers)
 
 set(OVELIN_CMAKE_PACKAGE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/OvelinTessaly")
@@ -86,6 +87,11 @@ set(OVELIN_DEB_VERSION "${PROJECT_VERSION}-${OVELIN_DEB_RELEASE}")
 set(OVELIN_PACKAGE_library "libovelin-tessaly${PROJECT_VERSION_MAJOR}")
 set(OVELIN_PACKAGE_development libovelin-tessaly-dev)
 set(OVELIN_PACKAGE_tool tessaly)
+set(OVELIN_PACKAGE_python python3-tessaly)
+set(OVELIN_PACKAGE_COMPONENTS library development tool)
+if(TARGET _tessaly)
+  list(APPEND OVELIN_PACKAGE_COMPONENTS python)
+endif()
 set(OVELIN_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 
 # The copyright file and the Debian changelog in every package. The
@@ -103,7 +109,7 @@ endif()
 # Each package also has the lintian overrides that every one of them needs,
 # each with its reason (packaging/lintian/).
 set(OVELIN_LINTIAN_OVERRIDES_DIR "${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides")
-foreach(component IN ITEMS library development tool)
+foreach(component IN LISTS OVELIN_PACKAGE_COMPONENTS)
   install(FILES "${OVELIN_PACKAGING_DIR}/copyright" "${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz"
     DESTINATION "${CMAKE_INSTALL_DATAROOTDIR}/doc/${OVELIN_PACKAGE_${component}}" COMPONENT ${component})
   install(FILES "${OVELIN_PACKAGING_DIR}/lintian/every-package" DESTINATION "${OVELIN_LINTIAN_OVERRIDES_DIR}"
@@ -139,7 +145,7 @@ set(CPACK_PACKAGE_NAME ovelin-tessaly)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_COMPONENTS_ALL library development tool)
+set(CPACK_COMPONENTS_ALL ${OVELIN_PACKAGE_COMPONENTS})
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${OVELIN_DEB_RELEASE})
@@ -179,6 +185,23 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME "${OVELIN_PACKAGE_tool}")
 set(CPACK_DEBIAN_TOOL_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "${OVELIN_PACKAGE_library} (= ${OVELIN_DEB_VERSION})")
+if(TARGET _tessaly)
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "\
+camera module tuning files over I2C - Python 3 module\n${_ovelin_about}\n\
+This package holds the Python 3 module tessaly: the module's tuning file\n\
+for Picamera2 in one call (tessaly.export()), its reading and storing, and\n\
+the conversions and the check of tuning files.")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME "${OVELIN_PACKAGE_python}")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  # As Debian's Python policy has an extension depend on the interpreter
+  # that it was built for; dpkg-shlibdeps adds the libraries.
+  string(REPLACE "." ";" _ovelin_python_version "${OVELIN_PYTHON_VERSION}")
+  list(GET _ovelin_python_version 0 _ovelin_python_major)
+  list(GET _ovelin_python_version 1 _ovelin_python_minor)
+  math(EXPR _ovelin_python_next "${_ovelin_python_minor} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "${OVELIN_PACKAGE_library} (= ${OVELIN_DEB_VERSION}), \
+python3 (<< ${_ovelin_python_major}.${_ovelin_python_next}), python3 (>= ${OVELIN_PYTHON_VERSION}~), python3:any")
+endif()
 
 # What CPack's Debian generator cannot say is added when the packages are
 # made (OvelinDebianFinish.cmake); the library must be in the multiarch

@@ -42,14 +42,15 @@ ensure_architecture() {
 }
 
 # What building the library, the tool and the emulator needs; the test suite
-# needs GoogleTest as well, Python for the documents' link check, and
-# doxygen for the API reference.
+# needs GoogleTest as well, Python for the documents' link check, pybind11,
+# Python's development files and pytest for the Python module and its
+# tests, and doxygen for the API reference.
 ensure_build_deps() {
   ensure_packages cmake make g++ pkg-config libboost-dev zlib1g-dev libyaml-dev help2man
 }
 ensure_test_deps() {
   ensure_build_deps
-  ensure_packages libgtest-dev jq python3 doxygen
+  ensure_packages libgtest-dev jq python3 doxygen pybind11-dev python3-dev python3-pytest
 }
 
 # configure_and_build DIR [CMAKE_ARGS...]
@@ -67,5 +68,5 @@ project_version() {
 
 ensure_bench_deps() {
   ensure_build_deps
-  ensure_packages libbenchmark-dev
+  ensure_packages libbenchmark-dev pybind11-dev python3-dev
 }

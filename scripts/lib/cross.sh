@@ -7,6 +7,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 # ctest, then the ARCH Debian packages (scripts/check-packages). Installs the
 # cross compiler, qemu-user and ARCH's libraries through multiarch, adding
 # ARCH to the machine's dpkg architectures first if it is not there yet.
+# The Python module is built against libpython3-dev:ARCH, the development
+# files alone: python3-dev:ARCH would bring ARCH's interpreter, which
+# replaces the machine's own.
 cross_stage() {
   local arch=$1
   ensure_packages dpkg-dev
@@ -16,7 +19,8 @@ cross_stage() {
   # libstdc++6:ARCH for qemu to run the test programs with the multiarch
   # C++ library rather than the cross compiler's (cmake/qemu-user.sh).
   ensure_packages "g++-$triplet" qemu-user file lintian \
-    "libc6:$arch" "libstdc++6:$arch" "zlib1g-dev:$arch" "libyaml-dev:$arch" "libboost-dev:$arch" "libgtest-dev:$arch"
+    "libc6:$arch" "libstdc++6:$arch" "zlib1g-dev:$arch" "libyaml-dev:$arch" "libboost-dev:$arch" "libgtest-dev:$arch" \
+    pybind11-dev "libpython3-dev:$arch"
 
   local dir="$OVELIN_ROOT/build/ci-$arch"
   configure_and_build "$dir" \

@@ -2,8 +2,9 @@
 # Static checks: clang-tidy (configuration in .clang-tidy) and cppcheck
 # (.cppcheck-suppressions) with the compile database of a native
 # configuration. They cover the library (src/), the module emulator (sim/:
-# interposed calls, threads, fork handlers) and the tool (tools/: threads,
-# signals). Any finding fails the stage.
+# interposed calls, threads, fork handlers), the tool (tools/: threads,
+# signals) and the Python module (python/: the GIL, the C library's stdout).
+# Any finding fails the stage.
 #
 # OVELIN_STATIC_AREAS names the folders to check, separated by spaces
 # (OVELIN_STATIC_AREAS=sim checks the emulator alone); the default is
@@ -12,7 +13,7 @@ set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
 ensure_packages clang-tidy-14 cppcheck python3
 
-default_areas="src sim tools"
+default_areas="src sim tools python"
 read -r -a areas <<<"${OVELIN_STATIC_AREAS:-$default_areas}"
 
 dir="$OVELIN_ROOT/build/ci-static"

@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The functions on tuning texts: convert, convert_pisp, check, board,
+// resample_table and TEMPLATE, with the classes Finding, Report and Board.
+#include <pybind11/stl.h>
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <charconv>
+#include <climits>
+#include <stdexcept>
+
+#include "binding.hpp"
+#include "board.hpp"
+#include "conversion.hpp"
+#include "json_scan.hpp"
+#include "library_lines.hpp"
+#include "ovelin_tessaly.hpp"
+#include "report_text.hpp"
+#include "targets.hpp"
+#include "text_gate.hpp"
+
+namespace tessaly::python {
+
+namespace {
+
+// What to do about a text that the gate refuses, in a Python program's terms.
+std::vector<std::string> gateHints(const TextRefusal& refusal, const std::string& name) {
+    switch (refusal.kind) {
+    case TextRefusal::Kind::TrailingCommas:
+        return {"remove the trailing commas (" + linesPhrase(refusal.lines) +
+                "): libcamera reads them, the library's reader does not"};
+    case TextRefusal::Kind::TooDeep:
+        return {};
+    case TextRefusal::Kind::NotJson:
+        return {"the library reads JSON only; correct the text there (tessaly.check() says whether libcamera "
+                "reads it)"};
+    case TextRefusal::Kind::RepeatedKeys: {
+        std::vector<std::string> hints;
+        for (const Finding& finding : refusal.repeatedKeys) {
+            hints.push_back(formatFinding(name, finding));
+        }
+        return hints;
+    }
+    }
+    return {};
+}
+
+// The facade's vc4 conversion, on a facade without a module: its
+// constructor's line about the missing bus node is kept out of sight.
+int legacyToVc4(std::string& text) {
+    LibraryLines quiet;
+    constexpr int kNoBus = -1;
+    Ovelin::OvelinUtils facade(kNoBus);
+    return facade.convert(text);
+}
+
+std::string convertTo(const std::string& layout, std::string text, const std::string& name) {
+    py::gil_scoped_release release;
+    const std::unique_ptr<Document> document = gatedDocument(std::move(text), name);
+    return convertedText(*document, name, layout);
+}
+
+ReportView reportOn(std::string text, const std::optional<std::string>& target, const std::string& name) {
+    const std::string asked = target ? targetArgument(*target) : boardTarget().value_or("");
+    py::gil_scoped_release release;
+    const Document document(std::move(text));
+    return viewOf(check(document, asked), name);
+}
+
+// The board's model and pipeline.
+struct BoardView {
+    std::string model;
+    std::string target;
+};
+
+std::optional<BoardView> boardOfThisMachine() {
+    std::vector<std::string> warnings;
+    const std::optional<Board> board = detectBoard(warnings);
+    for (const std::string& warning : warnings) {
+        warn(PyExc_RuntimeWarning, warning);
+    }
+    if (!board) {
+        return std::nullopt;
+    }
+    return BoardView{board->model, board->target};
+}
+
+// A grid dimension as resampleTable takes it: from 1 to INT_MAX.
+int dimension(long long value, const char* name) {
+    if (value < 1 || value > INT_MAX) {
+        throw py::value_error(std::string(name) + " must be from 1 to " + std::to_string(INT_MAX) + ", not " +
+                              std::to_string(value));
+    }
+    return static_cast<int>(value);
+}
+
+std::vector<double> resample(const std::vector<double>& values, long long width, long long height,
+                             long long newWidth, long long newHeight) {
+    const int inW = dimension(width, "width");
+    const int inH = dimension(height, "height");
+    const int outW = dimension(newWidth, "new_width");
+    const int outH = dimension(newHeight, "new_height");
+    const unsigned long long cells = static_cast<unsigned long long>(inW) * static_cast<unsigned long long>(inH);
+    if (values.size() != cells) {
+        throw py::value_error(std::to_string(values.size()) + " values given for a grid of " + std::to_string(inW) +
+                              " x " + std::to_string(inH) + ", which has " + std::to_string(cells));
+    }
+    py::gil_scoped_release release;
+    boost::property_tree::ptree table;
+    resampleTable(table, outW, outH, values.data(), inW, inH);
+    std::vector<double> resampled;
+    resampled.reserve(table.size());
+    for (const auto& child : table) {
+        const std::string& text = child.second.data();
+        double value = 0;
+        const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+            throw std::runtime_error("the library gave the value '" + text + "', which is no number");
+        }
+        resampled.push_back(value);
+    }
+    return resampled;
+}
+
+}  // namespace
+
+FindingView viewOf(const Finding& finding, const std::string& name) {
+    FindingView view;
+    view.severity = severityName(finding.severity);
+    view.line = finding.line;
+    view.column = finding.column;
+    view.path = finding.path.text();
+    view.what = finding.what;
+    view.remedy = finding.remedy;
+    view.message = finding.message();
+    view.aborts = finding.aborts;
+    view.text = formatFinding(name, finding);
+    return view;
+}
+
+ReportView viewOf(const Report& report, const std::string& name) {
+    ReportView view;
+    view.target = report.target;
+    view.loads = report.loads();
+    view.strictJson = report.strictJson;
+    view.errors = report.errors;
+    view.warnings = report.warnings;
+    view.notes = report.notes;
+    view.omitted = report.omitted();
+    for (const Finding& finding : report.findings) {
+        view.findings.push_back(viewOf(finding, name));
+    }
+    view.summary = formatSummary(name, report);
+    return view;
+}
+
+std::string targetArgument(const std::string& name) {
+    const std::optional<std::string> target = targetOfPipeline(name);
+    if (!target) {
+        throw py::value_error("unknown target '" + name + "': " + knownTargets() + " (vc4 names bcm2835)");
+    }
+    return *target;
+}
+
+std::optional<std::string> boardTarget() {
+    const std::optional<BoardView> board = boardOfThisMachine();
+    return board ? std::optional<std::string>(board->target) : std::nullopt;
+}
+
+std::unique_ptr<Document> gatedDocument(std::string text, const std::string& name) {
+    auto document = std::make_unique<Document>(std::move(text));
+    if (std::optional<TextRefusal> refusal = textRefusal(*document, name)) {
+        Failure failure(ErrorKind::Tuning, refusal->message, gateHints(*refusal, name));
+        if (!refusal->repeatedKeys.empty()) {
+            failure.finding = viewOf(refusal->repeatedKeys.front(), name);
+        }
+        throw Failure(std::move(failure));
+    }
+    return document;
+}
+
+std::string convertedText(const Document& document, const std::string& name, const std::string& layout) {
+    const Conversion conversion = convertTuning(document, name, layout, legacyToVc4);
+    if (conversion.result != Conversion::Result::Refused) {
+        return conversion.text;
+    }
+    std::vector<std::string> hints = conversion.hints;
+    if (conversion.fault) {
+        hints.insert(hints.begin(), formatFinding(name, *conversion.fault));
+    }
+    if (conversion.unexplained) {
+        hints.emplace_back("tessaly.check() shows what libcamera makes of the text");
+    }
+    Failure failure(ErrorKind::Tuning, conversion.message, std::move(hints));
+    if (conversion.fault) {
+        failure.finding = viewOf(*conversion.fault, name);
+    }
+    throw Failure(std::move(failure));
+}
+
+void defineTuning(py::module_& module) {
+    py::class_<FindingView>(module, "Finding",
+                            "One thing that check() found in a text: where it is, how much it matters, what is "
+                            "wrong and what to do.")
+        .def_readonly("severity", &FindingView::severity,
+                      "\"error\" (libcamera refuses the file or aborts the camera program), \"warning\" (it "
+                      "loads, but not as written) or \"note\" (it loads; the library needs a change first).")
+        .def_readonly("line", &FindingView::line, "The line, counted from 1; 0 for the whole text.")
+        .def_readonly("column", &FindingView::column, "The column, counted from 1; 0 for none.")
+        .def_readonly("path", &FindingView::path,
+                      "The member, as algorithms[7].\"rpi.agc\".metering_modes; \"\" for the whole text.")
+        .def_readonly("what", &FindingView::what, "What is wrong, in the file's terms.")
+        .def_readonly("remedy", &FindingView::remedy, "What libcamera does about it, and what to do.")
+        .def_readonly("message", &FindingView::message, "what and remedy, joined.")
+        .def_readonly("aborts", &FindingView::aborts, "An error where libcamera aborts the camera program.")
+        .def("__str__", [](const FindingView& view) { return view.text; })
+        .def("__repr__", [](const FindingView& view) {
+            return "<tessaly.Finding " + view.severity + " at line " + std::to_string(view.line) +
+                   (view.path.empty() ? std::string() : ": " + view.path) + ">";
+        });
+
+    py::class_<ReportView>(module, "Report", "What check() found: whether libcamera loads the text, and why not.")
+        .def_readonly("target", &ReportView::target,
+                      "The target checked for: \"bcm2835\" or \"pisp\", the file's own when it names another, "
+                      "\"\" for a text that is no tuning file.")
+        .def_readonly("loads", &ReportView::loads, "libcamera loads the file: no error.")
+        .def_readonly("strict_json", &ReportView::strictJson,
+                      "The text is strict JSON, which the library's conversions need.")
+        .def_readonly("errors", &ReportView::errors, "The number of errors, those not kept included.")
+        .def_readonly("warnings", &ReportView::warnings, "The number of warnings.")
+        .def_readonly("notes", &ReportView::notes, "The number of notes.")
+        .def_readonly("omitted", &ReportView::omitted, "The findings counted but not kept (beyond the first 1,000).")
+        .def_readonly("findings", &ReportView::findings, "The kept findings, in the order of the text.")
+        .def_readonly("summary", &ReportView::summary, "One line: \"NAME: loads on pisp (2 warnings)\".")
+        .def("__str__", [](const ReportView& view) { return view.summary; })
+        .def("__repr__", [](const ReportView& view) { return "<tessaly.Report " + view.summary + ">"; });
+
+    py::class_<BoardView>(module, "Board", "The Raspberry Pi that the device tree describes.")
+        .def_readonly("model", &BoardView::model, "Its name, as the device tree gives it.")
+        .def_readonly("target", &BoardView::target, "Its libcamera pipeline, as a tuning file names it: \"bcm2835\" "
+                                                    "(vc4) or \"pisp\".")
+        .def("__repr__", [](const BoardView& view) {
+            return "<tessaly.Board " + view.model + ", pipeline " + view.target + ">";
+        });
+
+    module.def(
+        "convert", [](std::string text, const std::string& name) { return convertTo("vc4", std::move(text), name); },
+        py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName,
+        "The tuning text in the vc4 layout: a legacy text becomes version 2 for \"bcm2835\"; a vc4 text comes "
+        "back unchanged.\n\n"
+        "The result is compact JSON in which every value is a string, as the library writes it. A text that "
+        "does not convert (also one that is not JSON or repeats a key) raises TuningError, naming the text as "
+        "name.");
+    module.def(
+        "convert_pisp",
+        [](std::string text, const std::string& name) { return convertTo("pisp", std::move(text), name); },
+        py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName,
+        "The tuning text in the pisp layout: a vc4 text is converted (lens-shading tables resampled to 32 x 32, "
+        "the AGC metering modes and the \"rpi.dpc\" and \"rpi.denoise\" blocks from TEMPLATE), a legacy one "
+        "through vc4; a pisp text comes back unchanged.\n\n"
+        "A text that does not convert raises TuningError, naming the text as name.");
+    module.def("check", &reportOn, py::arg("text"), py::arg("target") = py::none(), py::kw_only(),
+               py::arg("name") = kDefaultTextName,
+               "Whether libcamera's Raspberry Pi pipeline loads the text, for target (\"bcm2835\", \"vc4\" or "
+               "\"pisp\"); by default the board's, or off a Raspberry Pi the file's own.\n\n"
+               "Returns a Report; its findings name the text as name.");
+    module.def("board", &boardOfThisMachine,
+               "The Raspberry Pi that /proc/device-tree describes (TESSALY_DEVICE_TREE names another "
+               "\"compatible\" file), or None on another machine.");
+    module.def("resample_table", &resample, py::arg("values"), py::arg("width"), py::arg("height"),
+               py::arg("new_width"), py::arg("new_height"),
+               "A grid of width x height values (row by row) resampled to new_width x new_height by bilinear "
+               "interpolation, as the pisp conversion resamples the lens-shading tables.");
+    module.attr("TEMPLATE") = json_template;
+}
+
+}  // namespace tessaly::python
