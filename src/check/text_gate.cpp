@@ -16,7 +16,7 @@ std::optional<TextRefusal> textRefusal(const Document& document, const std::stri
         return refusal;
     }
     if (json.fault) {
-        const bool tooDeep = json.fault->problem.rfind("nested ", 0) == 0;
+        const bool tooDeep = json.fault->tooDeep;
         refusal.kind = tooDeep ? TextRefusal::Kind::TooDeep : TextRefusal::Kind::NotJson;
         refusal.message = name + ":" + std::to_string(json.fault->line) + ": " + (tooDeep ? "" : "not JSON: ") +
                           json.fault->problem;

@@ -5,6 +5,7 @@
 
 #include "cli/report.hpp"
 #include "commands/check_output.hpp"
+#include "text_gate.hpp"
 
 namespace tessaly {
 
@@ -29,37 +30,32 @@ std::unique_ptr<Document> prepareTuningText(const std::string& shownName, std::s
         raw = std::move(repaired.text);
     }
     auto document = std::make_unique<Document>(std::move(raw));
-    const JsonScan& json = document->json();
-    if (!json.trailingCommas.empty()) {
-        std::vector<std::uint32_t> lines;
-        for (const TrailingComma& comma : json.trailingCommas) {
-            lines.push_back(comma.line);
-        }
-        throw Failure(shownName + ":" + std::to_string(lines.front()) +
-                          ": a trailing comma, which libcamera accepts and the tool's library refuses",
-                      {"--repair removes the trailing commas (" + linesPhrase(lines) +
-                       ") and leaves the rest of the text as it is"});
+    const std::optional<TextRefusal> refusal = textRefusal(*document, shownName);
+    if (!refusal) {
+        return document;
     }
-    if (json.fault && json.fault->tooDeep) {
-        throw Failure(shownName + ":" + std::to_string(json.fault->line) + ": " + json.fault->problem);
-    }
-    if (json.fault) {
-        throw Failure(shownName + ":" + std::to_string(json.fault->line) + ": not JSON: " + json.fault->problem,
-                      {"the tool's library reads JSON only; correct the text here ('tessaly check' says whether "
-                       "libcamera reads it)"});
+    switch (refusal->kind) {
+    case TextRefusal::Kind::TrailingCommas:
+        throw Failure(refusal->message, {"--repair removes the trailing commas (" + linesPhrase(refusal->lines) +
+                                         ") and leaves the rest of the text as it is"});
+    case TextRefusal::Kind::TooDeep:
+        throw Failure(refusal->message);
+    case TextRefusal::Kind::NotJson:
+        throw Failure(refusal->message, {"the tool's library reads JSON only; correct the text here ('tessaly check' "
+                                         "says whether libcamera reads it)"});
+    case TextRefusal::Kind::RepeatedKeys:
+        break;
     }
     std::vector<std::string> repeated;
-    for (const Finding& finding : repeatedKeyFindings(*document)) {
+    for (const Finding& finding : refusal->repeatedKeys) {
         repeated.push_back(formatFinding(shownName, finding));
     }
-    if (!repeated.empty()) {
-        if (!force) {
-            repeated.emplace_back("nothing was done; --force goes on with the text as it is");
-            throw Failure(shownName + " has repeated keys, which libcamera cannot use", repeated);
-        }
-        for (std::size_t i = 0; i < repeated.size(); ++i) {
-            say(repeated[i]);
-        }
+    if (!force) {
+        repeated.emplace_back("nothing was done; --force goes on with the text as it is");
+        throw Failure(refusal->message, repeated);
+    }
+    for (const std::string& line : repeated) {
+        say(line);
     }
     return document;
 }
