@@ -1,34 +1,44 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "module/bus_number.hpp"
 
-#include "cli/command_line.hpp"
 #include "cli/report.hpp"
+#include "src/module/bus_name.hpp"
 
 namespace tessaly {
 
+namespace {
+
+namespace bus_name = Ovelin::bus_name;
+
+// The bus of a reading, or the UsageError that names `setting`.
+int busOf(const bus_name::Reading& reading, const std::string& command, const std::string& setting,
+          const std::string& text) {
+    switch (reading.fault) {
+    case bus_name::Fault::None:
+        break;
+    case bus_name::Fault::NotABusName:
+        throw UsageError(command, "invalid bus '" + text + "' for --bus: give N, i2c-N or /dev/i2c-N");
+    case bus_name::Fault::NotANumber:
+        throw UsageError(command, "invalid number '" + std::string(reading.number) + "' for " + setting);
+    case bus_name::Fault::TooLarge:
+        throw UsageError(command, "number '" + std::string(reading.number) + "' for " + setting +
+                                      " is too large (at most " + std::to_string(kMaxBusNumber) + ")");
+    }
+    return *reading.bus;
+}
+
+}  // namespace
+
 std::string busNode(int bus) {
-    return "/dev/i2c-" + std::to_string(bus);
+    return std::string(bus_name::kNodePrefix) + std::to_string(bus);
 }
 
 int parseBusNumber(const std::string& command, const std::string& setting, const std::string& text) {
-    return static_cast<int>(parseNumber(command, setting, text, kMaxBusNumber));
+    return busOf(bus_name::readBusNumber(text), command, setting, text);
 }
 
 int parseBus(const std::string& command, const std::string& text) {
-    std::string number = text;
-    for (const std::string& prefix : {std::string("/dev/i2c-"), std::string("i2c-")}) {
-        if (number.rfind(prefix, 0) == 0) {
-            number.erase(0, prefix.size());
-            break;
-        }
-    }
-    // The bare number may also be written in hex, as every number option may.
-    const bool decimal = !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
-    const bool hex = number == text && number.size() > 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
-    if (!decimal && !hex) {
-        throw UsageError(command, "invalid bus '" + text + "' for --bus: give N, i2c-N or /dev/i2c-N");
-    }
-    return parseBusNumber(command, "--bus", number);
+    return busOf(bus_name::readBusName(text), command, "--bus", text);
 }
 
 }  // namespace tessaly

@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include "src/module/bus_name.hpp"
+
 namespace tessaly {
 
-// The largest bus number: the kernel numbers its I2C adapters with an int.
-constexpr unsigned long kMaxBusNumber = 2147483647UL;
+// The largest bus number (the grammar of bus names is the library's
+// internal src/module/bus_name.hpp, which the Python module shares).
+constexpr unsigned long kMaxBusNumber = Ovelin::bus_name::kMaxBusNumber;
 
 // "/dev/i2c-N".
 std::string busNode(int bus);
