@@ -3,15 +3,15 @@
 #include <optional>
 #include <string>
 
-#include "board.hpp"
 #include "cli/command_line.hpp"
 #include "cli/files.hpp"
 #include "cli/report.hpp"
 #include "cli/shell_words.hpp"
 #include "commands/command_checks.hpp"
 #include "commands/convert_layout.hpp"
-#include "json_scan.hpp"
 #include "commands/registry.hpp"
+#include "board.hpp"
+#include "json_scan.hpp"
 
 namespace tessaly {
 

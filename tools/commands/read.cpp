@@ -7,10 +7,10 @@
 #include "cli/files.hpp"
 #include "cli/report.hpp"
 #include "commands/json_text.hpp"
-#include "json_scan.hpp"
 #include "commands/registry.hpp"
 #include "module/module_options.hpp"
 #include "module/stored_text.hpp"
+#include "json_scan.hpp"
 
 namespace tessaly {
 

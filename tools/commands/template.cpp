@@ -3,8 +3,8 @@
 #include "cli/command_line.hpp"
 #include "cli/files.hpp"
 #include "cli/report.hpp"
-#include "json_scan.hpp"
 #include "commands/registry.hpp"
+#include "json_scan.hpp"
 #include "ovelin_tessaly.hpp"
 
 namespace tessaly {
