@@ -269,20 +269,21 @@ bool isBound(const Node& node) {
     return upper == "UPPER" || upper == "LOWER";
 }
 
-void constraintBound(const Scope& scope) {
+// "bound" of an AGC constraint or channel constraint: UPPER or LOWER in any case.
+void upperOrLower(const Scope& scope, const char* says) {
     const Node& bound = scope.holder["bound"];
     if (!isBound(bound)) {
         scope.fault(Reaction::Refuse, "bound", bound, bound.exists() ? shownValue(bound) + " is not UPPER or LOWER" : "it is missing",
-                    "write \"UPPER\" or \"LOWER\"", "AGC constraint type should be UPPER or LOWER");
+                    "write \"UPPER\" or \"LOWER\"", says);
     }
 }
 
+void constraintBound(const Scope& scope) {
+    upperOrLower(scope, "AGC constraint type should be UPPER or LOWER");
+}
+
 void channelBound(const Scope& scope) {
-    const Node& bound = scope.holder["bound"];
-    if (!isBound(bound)) {
-        scope.fault(Reaction::Refuse, "bound", bound, bound.exists() ? shownValue(bound) + " is not UPPER or LOWER" : "it is missing",
-                    "write \"UPPER\" or \"LOWER\"", "AGC channel constraint type should be UPPER or LOWER");
-    }
+    upperOrLower(scope, "AGC channel constraint type should be UPPER or LOWER");
 }
 
 void exposureProfile(const Scope& scope) {
@@ -338,41 +339,56 @@ void agcChannelsPresent(const Scope& scope) {
     }
 }
 
-// An increasing "ct" over the entries of a list; `first` is the lowest
-// value that the first may have (exclusive), or NaN for any.
-void increasingCt(const Scope& scope, const char* key, double first, const char* says) {
-    const Node& list = scope.holder[key];
+// A member that must increase strictly over the entries of a list.
+struct Order {
+    const char* list;    // the list, a member of the holder
+    const char* member;  // the member of each entry: "ct", "lux"
+    double first;        // the first entry's value must be above it; NaN: any value
+    const char* entry;   // what an entry is called in the message: "entry", "prior"
+    const char* hint;
+    const char* says;    // libcamera's message
+};
+
+// libcamera compares each value with the one before it, "<=" refusing, so
+// that a NaN passes and so does the value after it.
+void increasing(const Scope& scope, const Order& order) {
+    const Node& list = scope.holder[order.list];
     const std::vector<Node>& entries = entriesOf(list);
-    double last = first;
-    bool any = !std::isnan(first);
+    double last = order.first;
+    bool any = !std::isnan(order.first);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Reading ct = readAs(Reader::Number, entries[i]["ct"]);
-        if (!ct.ok) {
+        const Node& value = entries[i][order.member];
+        const Reading reading = readAs(Reader::Number, value);
+        if (!reading.ok) {
             return;  // the entry's row says why
         }
-        if (any && ct.number <= last) {
-            const Path at = entryPath(scope.path.member(key), list, i).member("ct");
-            scope.out.add(Reaction::Refuse, entries[i]["ct"], entries[i], at,
-                          "ct " + shownValue(entries[i]["ct"]) + (i == 0 ? " is not above 0" : " does not increase on the entry before it"),
-                          "order the entries by increasing colour temperature", says);
+        if (any && reading.number <= last) {
+            const Path at = entryPath(scope.path.member(order.list), list, i).member(order.member);
+            scope.out.add(Reaction::Refuse, value, entries[i], at,
+                          std::string(order.member) + " " + shownValue(value) +
+                              (i == 0 ? " is not above 0" : std::string(" does not increase on the ") + order.entry + " before it"),
+                          order.hint, order.says);
             return;
         }
         any = true;
-        last = ct.number;
+        last = reading.number;
     }
 }
 
 void ccmOrder(const Scope& scope) {
-    increasingCt(scope, "ccms", std::nan(""), "CCM not in increasing colour temperature order");
+    increasing(scope, {"ccms", "ct", std::nan(""), "entry", "order the entries by increasing colour temperature",
+                       "CCM not in increasing colour temperature order"});
 }
 void ccmsPresent(const Scope& scope) {
     atLeastOne(scope, "ccms", true, "no matrix", "No CCMs specified", "give a list of entries with \"ct\" and \"ccm\"");
 }
 void alscCrOrder(const Scope& scope) {
-    increasingCt(scope, "calibrations_Cr", 0, "Entries in calibrations_Cr must be in increasing ct order");
+    increasing(scope, {"calibrations_Cr", "ct", 0, "entry", "order the entries by increasing colour temperature",
+                       "Entries in calibrations_Cr must be in increasing ct order"});
 }
 void alscCbOrder(const Scope& scope) {
-    increasingCt(scope, "calibrations_Cb", 0, "Entries in calibrations_Cb must be in increasing ct order");
+    increasing(scope, {"calibrations_Cb", "ct", 0, "entry", "order the entries by increasing colour temperature",
+                       "Entries in calibrations_Cb must be in increasing ct order"});
 }
 
 void awbCtCurve(const Scope& scope) {
@@ -422,22 +438,8 @@ void awbPriorsPresent(const Scope& scope) {
     atLeastOne(scope, "priors", false, "no prior", "AwbConfig: no AWB priors configured", "give at least one prior with \"lux\" and \"prior\"");
 }
 void awbPriorOrder(const Scope& scope) {
-    const Node& list = scope.holder["priors"];
-    const std::vector<Node>& entries = entriesOf(list);
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-        const Reading before = readAs(Reader::Number, entries[i - 1]["lux"]);
-        const Reading lux = readAs(Reader::Number, entries[i]["lux"]);
-        if (!before.ok || !lux.ok) {
-            return;
-        }
-        if (lux.number <= before.number) {
-            const Path at = entryPath(scope.path.member("priors"), list, i).member("lux");
-            scope.out.add(Reaction::Refuse, entries[i]["lux"], entries[i], at,
-                          "lux " + shownValue(entries[i]["lux"]) + " does not increase on the prior before it",
-                          "order the priors by increasing lux", "AwbConfig: Prior must be ordered in increasing lux value");
-            return;
-        }
-    }
+    increasing(scope, {"priors", "lux", std::nan(""), "prior", "order the priors by increasing lux",
+                       "AwbConfig: Prior must be ordered in increasing lux value"});
 }
 
 void alscLuminance(const Scope& scope);

@@ -52,12 +52,30 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
     return length;
 }
 
-std::string escapedText(std::string_view text) {
+namespace {
+
+// `text` copied, each UTF-8 sequence as it is, unless `escape` writes a
+// replacement for it: `escape(out, c, valid)` gets the sequence's first byte
+// and whether it starts a valid sequence (a byte that starts none is one
+// byte long), and returns whether it wrote one.
+template <typename Escape>
+std::string rewritten(std::string_view text, Escape escape) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
         const std::size_t length = utf8SequenceLength(text, i);
+        if (!escape(out, static_cast<unsigned char>(text[i]), length != 0)) {
+            out.append(text, i, length);
+        }
+        i += length != 0 ? length : 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string escapedText(std::string_view text) {
+    return rewritten(text, [](std::string& out, unsigned char c, bool valid) {
         if (c == '\\' || c == '"') {
             out += '\\';
             out += static_cast<char>(c);
@@ -67,56 +85,39 @@ std::string escapedText(std::string_view text) {
             out += "\\t";
         } else if (c == '\r') {
             out += "\\r";
-        } else if (c < 0x20 || c == 0x7F || length == 0) {
+        } else if (c < 0x20 || c == 0x7F || !valid) {
             out += hexByte(c, "\\x%02X");
         } else {
-            out.append(text, i, length);
-            i += length;
-            continue;
+            return false;
         }
-        ++i;
-    }
-    return out;
+        return true;
+    });
 }
 
 std::string printableText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = utf8SequenceLength(text, i);
-        if (c < 0x20 || c == 0x7F || length == 0) {
+    return rewritten(text, [](std::string& out, unsigned char c, bool valid) {
+        if (c < 0x20 || c == 0x7F || !valid) {
             out += hexByte(c, "\\x%02X");
-            ++i;
-        } else {
-            out.append(text, i, length);
-            i += length;
+            return true;
         }
-    }
-    return out;
+        return false;
+    });
 }
 
 std::string quotedJson(std::string_view text) {
-    std::string out = "\"";
-    out.reserve(text.size() + 2);
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const std::size_t length = utf8SequenceLength(text, i);
+    return "\"" + rewritten(text, [](std::string& out, unsigned char c, bool valid) {
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20) {
             out += hexByte(c, "\\u%04x");
-        } else if (length == 0) {
+        } else if (!valid) {
             out += "\xEF\xBF\xBD";
         } else {
-            out.append(text, i, length);
-            i += length;
-            continue;
+            return false;
         }
-        ++i;
-    }
-    return out + "\"";
+        return true;
+    }) + "\"";
 }
 
 }  // namespace tessaly
