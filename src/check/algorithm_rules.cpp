@@ -357,15 +357,15 @@ void increasing(const Scope& scope, const Order& order) {
     double last = order.first;
     bool any = !std::isnan(order.first);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Node& value = entries[i][order.member];
-        const Reading reading = readAs(Reader::Number, value);
+        const Node& member = entries[i][order.member];
+        const Reading reading = readAs(Reader::Number, member);
         if (!reading.ok) {
             return;  // the entry's row says why
         }
         if (any && reading.number <= last) {
             const Path at = entryPath(scope.path.member(order.list), list, i).member(order.member);
-            scope.out.add(Reaction::Refuse, value, entries[i], at,
-                          std::string(order.member) + " " + shownValue(value) +
+            scope.out.add(Reaction::Refuse, member, entries[i], at,
+                          std::string(order.member) + " " + shownValue(member) +
                               (i == 0 ? " is not above 0" : std::string(" does not increase on the ") + order.entry + " before it"),
                           order.hint, order.says);
             return;
