@@ -6,7 +6,6 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <charconv>
-#include <climits>
 #include <stdexcept>
 
 #include "binding.hpp"
@@ -18,6 +17,7 @@
 #include "report_text.hpp"
 #include "targets.hpp"
 #include "text_gate.hpp"
+#include "tuning/grid_sizes.hpp"
 
 namespace tessaly::python {
 
@@ -85,21 +85,24 @@ std::optional<BoardView> boardOfThisMachine() {
     return BoardView{board->model, board->target};
 }
 
-// A grid dimension as resampleTable takes it: from 1 to INT_MAX.
-int dimension(long long value, const char* name) {
-    if (value < 1 || value > INT_MAX) {
-        throw py::value_error(std::string(name) + " must be from 1 to " + std::to_string(INT_MAX) + ", not " +
-                              std::to_string(value));
+// A side of a lens-shading grid, from 1 to the longest that resampleTable
+// is made for; checked before anything is allocated.
+int gridSide(const py::int_& value, const char* name) {
+    int overflow = 0;
+    const long long side = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow == 0 && side >= 1 && side <= Ovelin::tuning::kMaxAlscSide) {
+        return static_cast<int>(side);
     }
-    return static_cast<int>(value);
+    throw py::value_error(std::string(name) + " must be from 1 to " + std::to_string(Ovelin::tuning::kMaxAlscSide) +
+                          ", the longest side of a lens-shading grid, not " + std::string(py::str(py::handle(value))));
 }
 
-std::vector<double> resample(const std::vector<double>& values, long long width, long long height,
-                             long long newWidth, long long newHeight) {
-    const int inW = dimension(width, "width");
-    const int inH = dimension(height, "height");
-    const int outW = dimension(newWidth, "new_width");
-    const int outH = dimension(newHeight, "new_height");
+std::vector<double> resample(const std::vector<double>& values, const py::int_& width, const py::int_& height,
+                             const py::int_& newWidth, const py::int_& newHeight) {
+    const int inW = gridSide(width, "width");
+    const int inH = gridSide(height, "height");
+    const int outW = gridSide(newWidth, "new_width");
+    const int outH = gridSide(newHeight, "new_height");
     const unsigned long long cells = static_cast<unsigned long long>(inW) * static_cast<unsigned long long>(inH);
     if (values.size() != cells) {
         throw py::value_error(std::to_string(values.size()) + " values given for a grid of " + std::to_string(inW) +
@@ -270,7 +273,9 @@ void defineTuning(py::module_& module) {
     module.def("resample_table", &resample, py::arg("values"), py::arg("width"), py::arg("height"),
                py::arg("new_width"), py::arg("new_height"),
                "A grid of width x height values (row by row) resampled to new_width x new_height by bilinear "
-               "interpolation, as the pisp conversion resamples the lens-shading tables.");
+               "interpolation, as the pisp conversion resamples the lens-shading tables.\n\n"
+               "Each side is from 1 to 64, the longest side of a lens-shading grid; another size raises "
+               "ValueError.");
     module.attr("TEMPLATE") = json_template;
 }
 
