@@ -18,6 +18,7 @@
 #include "targets.hpp"
 #include "text_gate.hpp"
 #include "tuning/grid_sizes.hpp"
+#include "without_gil.hpp"
 
 namespace tessaly::python {
 
@@ -55,16 +56,18 @@ int legacyToVc4(std::string& text) {
 }
 
 std::string convertTo(const std::string& layout, std::string text, const std::string& name) {
-    py::gil_scoped_release release;
-    const std::unique_ptr<Document> document = gatedDocument(std::move(text), name);
-    return convertedText(*document, name, layout);
+    return withoutGil([&] {
+        const std::unique_ptr<Document> document = gatedDocument(std::move(text), name);
+        return convertedText(*document, name, layout);
+    });
 }
 
 ReportView reportOn(std::string text, const std::optional<std::string>& target, const std::string& name) {
     const std::string asked = target ? targetArgument(*target) : boardTarget().value_or("");
-    py::gil_scoped_release release;
-    const Document document(std::move(text));
-    return viewOf(check(document, asked), name);
+    return withoutGil([&] {
+        const Document document(std::move(text));
+        return viewOf(check(document, asked), name);
+    });
 }
 
 // The board's model and pipeline.
@@ -108,21 +111,22 @@ std::vector<double> resample(const std::vector<double>& values, const py::int_& 
         throw py::value_error(std::to_string(values.size()) + " values given for a grid of " + std::to_string(inW) +
                               " x " + std::to_string(inH) + ", which has " + std::to_string(cells));
     }
-    py::gil_scoped_release release;
-    boost::property_tree::ptree table;
-    resampleTable(table, outW, outH, values.data(), inW, inH);
-    std::vector<double> resampled;
-    resampled.reserve(table.size());
-    for (const auto& child : table) {
-        const std::string& text = child.second.data();
-        double value = 0;
-        const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (read.ec != std::errc() || read.ptr != text.data() + text.size()) {
-            throw std::runtime_error("the library gave the value '" + text + "', which is no number");
+    return withoutGil([&] {
+        boost::property_tree::ptree table;
+        resampleTable(table, outW, outH, values.data(), inW, inH);
+        std::vector<double> resampled;
+        resampled.reserve(table.size());
+        for (const auto& child : table) {
+            const std::string& text = child.second.data();
+            double value = 0;
+            const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+                throw std::runtime_error("the library gave the value '" + text + "', which is no number");
+            }
+            resampled.push_back(value);
         }
-        resampled.push_back(value);
-    }
-    return resampled;
+        return resampled;
+    });
 }
 
 }  // namespace
