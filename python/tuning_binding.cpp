@@ -16,6 +16,8 @@
 #include "ovelin_tessaly.hpp"
 #include "report_text.hpp"
 #include "targets.hpp"
+#include "safe_text.hpp"
+#include "text_arguments.hpp"
 #include "text_gate.hpp"
 #include "tuning/grid_sizes.hpp"
 #include "without_gil.hpp"
@@ -62,11 +64,11 @@ std::string convertTo(const std::string& layout, std::string text, const std::st
     });
 }
 
-ReportView reportOn(std::string text, const std::optional<std::string>& target, const std::string& name) {
-    const std::string asked = target ? targetArgument(*target) : boardTarget().value_or("");
+ReportView reportOn(TuningText text, const std::optional<Label>& target, const Label& name) {
+    const std::string asked = target ? targetArgument(target->bytes) : boardTarget().value_or("");
     return withoutGil([&] {
-        const Document document(std::move(text));
-        return viewOf(check(document, asked), name);
+        const Document document(std::move(text.bytes));
+        return viewOf(check(document, asked), name.bytes);
     });
 }
 
@@ -164,7 +166,8 @@ ReportView viewOf(const Report& report, const std::string& name) {
 std::string targetArgument(const std::string& name) {
     const std::optional<std::string> target = targetOfPipeline(name);
     if (!target) {
-        throw py::value_error("unknown target '" + name + "': " + knownTargets() + " (vc4 names bcm2835)");
+        throw py::value_error("unknown target '" + printableText(name) + "': " + knownTargets() +
+                              " (vc4 names bcm2835)");
     }
     return *target;
 }
@@ -206,7 +209,7 @@ std::string convertedText(const Document& document, const std::string& name, con
 }
 
 void defineTuning(py::module_& module) {
-    py::class_<FindingView>(module, "Finding",
+    packageClass<FindingView>(module, "Finding",
                             "One thing that check() found in a text: where it is, how much it matters, what is "
                             "wrong and what to do.")
         .def_readonly("severity", &FindingView::severity,
@@ -226,7 +229,7 @@ void defineTuning(py::module_& module) {
                    (view.path.empty() ? std::string() : ": " + view.path) + ">";
         });
 
-    py::class_<ReportView>(module, "Report", "What check() found: whether libcamera loads the text, and why not.")
+    packageClass<ReportView>(module, "Report", "What check() found: whether libcamera loads the text, and why not.")
         .def_readonly("target", &ReportView::target,
                       "The target checked for: \"bcm2835\" or \"pisp\", the file's own when it names another, "
                       "\"\" for a text that is no tuning file.")
@@ -242,7 +245,7 @@ void defineTuning(py::module_& module) {
         .def("__str__", [](const ReportView& view) { return view.summary; })
         .def("__repr__", [](const ReportView& view) { return "<tessaly.Report " + view.summary + ">"; });
 
-    py::class_<BoardView>(module, "Board", "The Raspberry Pi that the device tree describes.")
+    packageClass<BoardView>(module, "Board", "The Raspberry Pi that the device tree describes.")
         .def_readonly("model", &BoardView::model, "Its name, as the device tree gives it.")
         .def_readonly("target", &BoardView::target, "Its libcamera pipeline, as a tuning file names it: \"bcm2835\" "
                                                     "(vc4) or \"pisp\".")
@@ -251,7 +254,8 @@ void defineTuning(py::module_& module) {
         });
 
     module.def(
-        "convert", [](std::string text, const std::string& name) { return convertTo("vc4", std::move(text), name); },
+        "convert",
+        [](TuningText text, const Label& name) { return convertTo("vc4", std::move(text.bytes), name.bytes); },
         py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName,
         "The tuning text in the vc4 layout: a legacy text becomes version 2 for \"bcm2835\"; a vc4 text comes "
         "back unchanged.\n\n"
@@ -260,7 +264,7 @@ void defineTuning(py::module_& module) {
         "name.");
     module.def(
         "convert_pisp",
-        [](std::string text, const std::string& name) { return convertTo("pisp", std::move(text), name); },
+        [](TuningText text, const Label& name) { return convertTo("pisp", std::move(text.bytes), name.bytes); },
         py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName,
         "The tuning text in the pisp layout: a vc4 text is converted (lens-shading tables resampled to 32 x 32, "
         "the AGC metering modes and the \"rpi.dpc\" and \"rpi.denoise\" blocks from TEMPLATE), a legacy one "

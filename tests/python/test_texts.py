@@ -101,6 +101,32 @@ def test_a_wrong_type_is_a_type_error(call):
         call()
 
 
+@pytest.mark.parametrize("function", [tessaly.convert, tessaly.convert_pisp, tessaly.check],
+                         ids=["convert", "convert_pisp", "check"])
+def test_a_str_with_a_lone_surrogate_is_no_text(function):
+    """UTF-8 cannot encode a lone surrogate: the refusal says where it is,
+    and how to give the bytes that a str of surrogateescape stands for."""
+    with pytest.raises(tessaly.TuningError) as raised:
+        function('{"a": "\ud800"}')
+    assert str(raised.value).splitlines()[0] == (
+        "the text holds a lone surrogate, U+D800 at index 7, which is no character: no file can hold it as UTF-8")
+    assert 'text.encode("utf-8", "surrogateescape")' in raised.value.hints[0]
+
+
+@pytest.mark.parametrize("name, shown", [("a\udcffb.json", "a\\xFFb.json"), (b"a\xffb.json", "a\\xFFb.json"),
+                                         ("x\ud800", "x\\xED\\xA0\\x80")],
+                         ids=["surrogateescape", "bytes", "lone-surrogate"])
+def test_a_name_that_is_not_utf8_is_shown_by_its_bytes(name, shown):
+    """A path's name as Python decodes bytes that are not UTF-8 names the
+    text by those bytes, as the tool shows a file name."""
+    assert tessaly.check("{}", "pisp", name=name).summary.startswith(f"{shown}: does not load on pisp")
+
+
+def test_a_target_with_a_lone_surrogate_is_unknown():
+    with pytest.raises(ValueError, match=re.escape("unknown target '\\xED\\xA0\\x80': bcm2835|pisp")):
+        tessaly.check("{}", "\ud800")
+
+
 def test_the_library_lines_stay_off_standard_output(capfd):
     """The legacy conversion makes a facade without a module, whose
     constructor prints that the bus node does not exist: none of it reaches
