@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The checking library: the tree it reads, the value readers, the JSON scan
-// and its repair, and its verdict against libcamera's on labelled fixtures.
+// The checking library: the tree it reads, the value readers, how its rule
+// tables say a member is read, the JSON scan and its repair, and its verdict
+// against libcamera's on labelled fixtures.
 #include <gtest/gtest.h>
 
 #include <sstream>
