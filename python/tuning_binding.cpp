@@ -9,17 +9,17 @@
 #include <stdexcept>
 
 #include "binding.hpp"
-#include "board.hpp"
-#include "conversion.hpp"
-#include "json_scan.hpp"
+#include "src/check/board.hpp"
+#include "src/check/conversion.hpp"
+#include "src/check/json_scan.hpp"
 #include "library_lines.hpp"
 #include "ovelin_tessaly.hpp"
-#include "report_text.hpp"
-#include "targets.hpp"
-#include "safe_text.hpp"
+#include "src/check/report_text.hpp"
+#include "src/check/safe_text.hpp"
+#include "src/check/targets.hpp"
+#include "src/check/text_gate.hpp"
+#include "src/tuning/grid_sizes.hpp"
 #include "text_arguments.hpp"
-#include "text_gate.hpp"
-#include "tuning/grid_sizes.hpp"
 #include "without_gil.hpp"
 
 namespace tessaly::python {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "safe_text.hpp"
+#include "src/check/safe_text.hpp"
 
 namespace tessaly {
 
