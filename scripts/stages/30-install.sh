@@ -4,7 +4,9 @@
 # multiarch folder and leaves the tool without a search path, while the same
 # build installed into a scratch prefix runs its tool and the consumer
 # programs (tests/consumer/check_install.sh, which the suite also runs for
-# its own build as platform_install_consumers); then the Debian packages
+# its own build as platform_install_consumers) and its Python module imports
+# from ~/.local and another prefix (tests/python/check_install.sh, in the
+# suite as python_install); then the Debian packages
 # (scripts/check-packages).
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
@@ -32,6 +34,9 @@ say "the same build installed with --prefix elsewhere: the tool finds its librar
 OVELIN_CXX=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt") \
   OVELIN_MULTIARCH=$(dpkg-architecture -qDEB_HOST_MULTIARCH) \
   "$OVELIN_ROOT/tests/consumer/check_install.sh" "$dir"
+
+say "the same build's Python module installed into ~/.local and elsewhere, and imported there"
+"$OVELIN_ROOT/tests/python/check_install.sh" "$dir"
 
 say "Debian packages"
 "$OVELIN_ROOT/scripts/check-packages" "$dir"
