@@ -10,9 +10,7 @@
 # (scripts/check-packages).
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
-# CPack's Debian generator finds the programs with file and takes their
-# dependencies from dpkg-shlibdeps; lintian judges the packages.
-ensure_packages dpkg-dev file lintian
+ensure_packaging_deps
 
 dir="$OVELIN_ROOT/build/ci-packages"
 configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVELIN_WERROR=ON \
