@@ -10,14 +10,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 ensure_cross_deps() {
   local arch=$1
   ensure_packages dpkg-dev
-  local triplet
-  triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
   ensure_architecture "$arch"
-  # libstdc++6:ARCH for qemu to run the test programs with the multiarch
-  # C++ library rather than the cross compiler's (cmake/qemu-user.sh).
-  ensure_packages "g++-$triplet" qemu-user "${packaging_deps[@]}" \
-    "libc6:$arch" "libstdc++6:$arch" "zlib1g-dev:$arch" "libyaml-dev:$arch" "libboost-dev:$arch" "libgtest-dev:$arch" \
-    pybind11-dev "libpython3-dev:$arch"
+  ensure_packages $(cross_deps "$arch")
+}
+
+# cross_deps ARCH: those packages, one a line. libstdc++6:ARCH is for qemu to
+# run the test programs with the multiarch C++ library rather than the cross
+# compiler's (cmake/qemu-user.sh).
+cross_deps() {
+  local arch=$1
+  printf '%s\n' "g++-$(dpkg-architecture -a"$arch" -qDEB_HOST_MULTIARCH 2>/dev/null)" qemu-user \
+    "${packaging_deps[@]}" "libc6:$arch" "libstdc++6:$arch" "zlib1g-dev:$arch" "libyaml-dev:$arch" \
+    "libboost-dev:$arch" "libgtest-dev:$arch" pybind11-dev "libpython3-dev:$arch"
 }
 
 # cross_build ARCH DIR: the cross build for the Debian architecture ARCH
