@@ -24,15 +24,17 @@ cross_deps() {
     "libboost-dev:$arch" "libgtest-dev:$arch" pybind11-dev "libpython3-dev:$arch"
 }
 
-# cross_build ARCH DIR: the cross build for the Debian architecture ARCH
-# with cmake/toolchain-ARCH.cmake into DIR, configured for the prefix /usr
-# as its Debian packages need. Its test suite builds too: the packages'
-# check runs the packaged tool under qemu-user with its exec shim
-# (tests/platform).
+# cross_build ARCH DIR [CMAKE_ARGS...]: the cross build for the Debian
+# architecture ARCH with cmake/toolchain-ARCH.cmake into DIR, configured for
+# the prefix /usr as its Debian packages need. Its test suite builds too:
+# the packages' check runs the packaged tool under qemu-user with its exec
+# shim (tests/platform).
 cross_build() {
-  configure_and_build "$2" \
-    -DCMAKE_TOOLCHAIN_FILE="$OVELIN_ROOT/cmake/toolchain-$1.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DOVELIN_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
+  local arch=$1 dir=$2
+  shift 2
+  configure_and_build "$dir" \
+    -DCMAKE_TOOLCHAIN_FILE="$OVELIN_ROOT/cmake/toolchain-$arch.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr "$@"
 }
 
 # cross_stage ARCH: the cross build, the whole test suite under qemu-user
@@ -40,7 +42,7 @@ cross_build() {
 cross_stage() {
   local arch=$1 dir="$OVELIN_ROOT/build/ci-$1"
   ensure_cross_deps "$arch"
-  cross_build "$arch" "$dir"
+  cross_build "$arch" "$dir" -DOVELIN_WERROR=ON
   ctest --test-dir "$dir" --output-on-failure -j "$OVELIN_JOBS"
 
   say "$arch Debian packages"
