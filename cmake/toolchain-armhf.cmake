@@ -18,5 +18,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/OvelinCrossToolchain.cmake")
 # hard-float VFPv2. OVELIN_ARMV6 makes the test suite check that
 # (tests/platform).
 set(CMAKE_C_FLAGS_INIT "-marm -march=armv6 -mfpu=vfp -mfloat-abi=hard")
-set(CMAKE_CXX_FLAGS_INIT "-marm -march=armv6 -mfpu=vfp -mfloat-abi=hard")
+# -Wno-psabi: GCC notes at each std::map or std::vector argument that GCC 7.1
+# changed how armhf passes it, which concerns code built by older compilers.
+set(CMAKE_CXX_FLAGS_INIT "-marm -march=armv6 -mfpu=vfp -mfloat-abi=hard -Wno-psabi")
 set(OVELIN_ARMV6 ON CACHE BOOL "The build targets ARMv6 with VFPv2: check every shipped object for it")
