@@ -320,7 +320,7 @@ TABLE
   ln -s ../../../../bus/i2c/drivers/ovcam "$work/sys/bus/i2c/devices/3-000c/driver"
   case_begin "a bound driver's bus is not looked at"
   rm -f "$work/transcript"
-  run "${buses[@]}" LD_PRELOAD="$SIM_LIBRARY" OVELIN_SIM_STATE="$work/preloaded.state" \
+  run "${buses[@]}" LD_PRELOAD="$SIM_PRELOAD" OVELIN_SIM_STATE="$work/preloaded.state" \
     OVELIN_SIM_TRANSCRIPT="$work/transcript" -- detect -y
   status_is 0
   grep -qE "^/dev/i2c-3 +unknown adapter +not looked at: the kernel driver 'ovcam' owns the address$" "$work/out" ||
@@ -328,7 +328,7 @@ TABLE
   out_has "module, version 0x00020003"
   ! grep -qE '^(rdwr|select|write) 3' "$work/transcript" || fail "bus 3 was talked to"
   case_begin "a bound driver's bus is not looked at: probe"
-  run "${buses[@]}" LD_PRELOAD="$SIM_LIBRARY" OVELIN_SIM_STATE="$work/preloaded.state" -- probe --bus 3
+  run "${buses[@]}" LD_PRELOAD="$SIM_PRELOAD" OVELIN_SIM_STATE="$work/preloaded.state" -- probe --bus 3
   status_is 1; err_has "tessaly: the kernel driver 'ovcam' owns address 0x0c on i2c-3"
   case_begin "an emulated bus has no kernel driver"
   run "${buses[@]}" -- detect "${sim[@]}" -y
@@ -359,7 +359,7 @@ probe|/dev/i2c-1 does not exist
 TABLE
 
   case_begin "the emulator preloaded without --simulate: its buses are listed"
-  run LD_PRELOAD="$SIM_LIBRARY" OVELIN_SIM_BUSES=1 OVELIN_SIM_STATE="$work/preloaded.state" -- detect -y
+  run LD_PRELOAD="$SIM_PRELOAD" OVELIN_SIM_BUSES=1 OVELIN_SIM_STATE="$work/preloaded.state" -- detect -y
   status_is 0; err_lacks "no bus to list"
   grep -qE '^/dev/i2c-1 +[^*].* +module, version 0x00010006$' "$work/out" || fail "bus 1 row: $(cat "$work/out")"
 
