@@ -40,8 +40,10 @@ def test_export_for_a_target_named(on_board, name, target):
 def test_export_off_a_raspberry_pi_asks_for_the_target(on_board, board):
     on_board(board)
     with pytest.raises(tessaly.Error, match='this machine is no Raspberry Pi that tessaly knows: name the pipeline '
-                                            'with target="bcm2835" or target="pisp"'):
+                                            'with target="bcm2835" or target="pisp"') as raised:
         tessaly.export()
+    # No subclass names this cause: it is tessaly.Error itself.
+    assert type(raised.value) is tessaly.Error
 
 
 def test_export_of_an_unknown_target():

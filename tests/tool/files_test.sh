@@ -250,10 +250,25 @@ group_limits() {
   status_is 1; err_has "tessaly: standard input holds more than the 16 MiB that the tool reads"
 
   # Memory exhaustion, under an address-space limit: texts of many small
-  # values, whose trees need far more memory than their text.
-  local memory=300000
-  if ! (ulimit -v "$memory" && "$TESSALY" --version) >/dev/null 2>&1; then
-    echo "the tool does not start under an address-space limit here; the memory cases are left out"
+  # values, whose trees need far more memory than their text. Under an
+  # emulator (a cross build), ulimit -v would bind the emulator as well, and
+  # it ignores the limits that the tool would set: there the tool gets its
+  # limit from a preload that fails its allocations once its heap holds as
+  # much (tests/support/memory_limit.cpp), less than the address space as it
+  # leaves out the program's own mappings, and handed to the emulated program
+  # alone (cmake/qemu-user.sh).
+  local memory=300000 heap=100000 emulated=false
+  [ "$TESSALY" = "${TESSALY_PROGRAM:-$TESSALY}" ] || emulated=true
+  # limited COMMAND...: the command with the tool's memory limited.
+  limited() {
+    if "$emulated"; then
+      OVELIN_QEMU_PRELOAD="$MEMORY_LIMIT_LIBRARY" OVELIN_MEMORY_LIMIT_KIB=$heap "$@"
+    else
+      (ulimit -v "$memory" && exec "$@")
+    fi
+  }
+  if ! limited "$TESSALY" --version >/dev/null 2>&1; then
+    echo "the tool does not start under a memory limit here; the memory cases are left out"
     return
   fi
   # Three million values in lists of 1,500, which libcamera reads: each list
@@ -262,7 +277,7 @@ group_limits() {
   awk 'BEGIN { printf "{\"a\":["; for (i = 0; i < 3000000; i++) printf "%s%s1%s", (i ? "," : ""), (i % 1500 ? "" : "["), (i % 1500 == 1499 ? "]" : ""); print "]}" }' >"$work/many-object.json"
   while IFS='|' read -r file message; do
     case_begin "out of memory: $file"
-    (ulimit -v "$memory"; exec "$TESSALY" convert "$work/$file" -o "$work/oom.json" >"$work/out" 2>"$work/err" </dev/null)
+    limited "$TESSALY" convert "$work/$file" -o "$work/oom.json" >"$work/out" 2>"$work/err" </dev/null
     status=$?
     status_is 1; err_has "tessaly: out of memory while $message"; err_lacks "bad_alloc"
     no_file "$work/oom.json"; no_temp_in "$work"
@@ -273,8 +288,11 @@ TABLE
 
   # A thread that cannot get its stack, under a limit that leaves room for the
   # program but not for a thread's 8 MiB, in a module command: the relay of
-  # the library's messages starts first.
-  if [ -n "$SIM_LIBRARY" ] && [ -f "$SIM_LIBRARY" ] && (ulimit -v 12000 && "$TESSALY" --version) >/dev/null 2>&1; then
+  # the library's messages starts first. A thread's stack is no allocation
+  # that the preload sees: under an emulator the case is left out.
+  if "$emulated"; then
+    echo "under an emulator the limit of a thread's stack would bind the emulator: that case is left out"
+  elif [ -n "$SIM_LIBRARY" ] && [ -f "$SIM_LIBRARY" ] && (ulimit -v 12000 && "$TESSALY" --version) >/dev/null 2>&1; then
     case_begin "out of memory while starting a thread"
     (ulimit -v 12000; exec "$TESSALY" probe "${sim[@]}" >"$work/out" 2>"$work/err" </dev/null)
     status=$?

@@ -9,12 +9,15 @@
 # TESSALY names the command that runs the tool (the binary, or in a cross
 # build a launcher), TESSALY_PROGRAM and TESSALY_LIBRARY the binary and the
 # library themselves, OVELIN_TEST_DATA the test data, SIM_LIBRARY the
-# emulator (empty when it is not built: the module groups are then skipped).
+# emulator (empty when it is not built: the module groups are then skipped),
+# SIM_PRELOAD the LD_PRELOAD that loads it into the tool (with the
+# sanitizers' runtime first in a sanitizer build).
 set -uo pipefail
 
 group=${1:?group}
 : "${TESSALY:?}" "${OVELIN_TEST_DATA:?}"
 SIM_LIBRARY=${SIM_LIBRARY:-}
+SIM_PRELOAD=${SIM_PRELOAD:-$SIM_LIBRARY}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
