@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "member_kind.hpp"
 #include "rules.hpp"
 #include "safe_text.hpp"
 #include "value_readers.hpp"
@@ -824,7 +825,117 @@ const Algorithm* algorithmNamed(std::string_view name) {
     return nullptr;
 }
 
+// ----- How the tables read each member ------------------------------------
+
+// The kind of a scalar that a reader reads `below` steps under its member:
+// 0 for the member itself, 1 for an entry of a list or object.
+MemberKind readerKind(Reader reader, std::size_t below) {
+    switch (reader) {
+    case Reader::Number:
+        return below == 0 ? MemberKind::Number : MemberKind::Unknown;
+    case Reader::Int32:
+    case Reader::Uint8:
+    case Reader::Uint16:
+    case Reader::Uint32:
+        return below == 0 ? MemberKind::Integer : MemberKind::Unknown;
+    case Reader::Boolean:
+        return below == 0 ? MemberKind::Boolean : MemberKind::Unknown;
+    case Reader::Text:
+        return below == 0 ? MemberKind::Text : MemberKind::Unknown;
+    case Reader::Curve:
+        return below <= 1 ? MemberKind::Number : MemberKind::Unknown;
+    case Reader::NumberList:
+    case Reader::RealNumberList:
+    case Reader::Matrix:
+        return below == 1 ? MemberKind::Number : MemberKind::Unknown;
+    case Reader::RealUintList:
+    case Reader::UintObject:
+        return below == 1 ? MemberKind::Integer : MemberKind::Unknown;
+    }
+    return MemberKind::Unknown;
+}
+
+bool isMember(const std::vector<Step>& steps, std::size_t at, const char* key) {
+    return at < steps.size() && !steps[at].element && steps[at].key == key;
+}
+
+MemberKind tableKind(const Table& table, const std::vector<Step>& steps, std::size_t at);
+
+// What the named checks read beyond the rows of their tables.
+MemberKind checkKind(RuleCheck check, const std::vector<Step>& steps, std::size_t at) {
+    const std::size_t left = steps.size() - at;
+    if (check == agcChannels) {
+        return isMember(steps, at, "channels") && left > 1 ? tableKind(kAgcChannel, steps, at + 2)
+                                                          : tableKind(kAgcChannel, steps, at);
+    }
+    if (check == constraintModes) {
+        return isMember(steps, at, "constraint_modes") && left > 2 ? tableKind(kConstraint, steps, at + 3)
+                                                                  : MemberKind::Unknown;
+    }
+    if (check == hdrModes) {
+        return left > 1 ? tableKind(kHdrMode, steps, at + 1) : MemberKind::Unknown;
+    }
+    if (check == alscLuminance) {
+        const MemberKind corner = tableKind(kAlscCornerStrength, steps, at);
+        return corner != MemberKind::Unknown ? corner : tableKind(kAlscLuminanceLut, steps, at);
+    }
+    if (check == constraintBound || check == channelBound) {
+        return isMember(steps, at, "bound") && left == 1 ? MemberKind::Text : MemberKind::Unknown;
+    }
+    if (check == awbCtCurve) {
+        return isMember(steps, at, "ct_curve") && left == 2 ? MemberKind::Number : MemberKind::Unknown;
+    }
+    if (check == cacLuts) {
+        for (const CacLut& lut : kCacLuts) {
+            if (isMember(steps, at, lut.key) && left == 2) {
+                return MemberKind::Number;
+            }
+        }
+    }
+    return MemberKind::Unknown;
+}
+
+MemberKind tableKind(const Table& table, const std::vector<Step>& steps, std::size_t at) {
+    if (at >= steps.size()) {
+        return MemberKind::Unknown;
+    }
+    for (const Rule& rule : table) {
+        MemberKind kind = MemberKind::Unknown;
+        switch (rule.op) {
+        case Rule::Op::Value:
+            kind = isMember(steps, at, rule.key) ? readerKind(rule.reader, steps.size() - at - 1) : kind;
+            break;
+        case Rule::Op::Each:
+            kind = isMember(steps, at, rule.key) && at + 1 < steps.size() ? tableKind(*rule.each, steps, at + 2) : kind;
+            break;
+        case Rule::Op::Check:
+            kind = checkKind(rule.check, steps, at);
+            break;
+        }
+        if (kind != MemberKind::Unknown) {
+            return kind;
+        }
+    }
+    return MemberKind::Unknown;
+}
+
 }  // namespace
+
+MemberKind memberKind(std::string_view block, const std::vector<Step>& steps) {
+    if (block.empty()) {
+        // libcamera reads the version as a number and the target as text.
+        if (steps.size() == 1 && isMember(steps, 0, "version")) {
+            return MemberKind::Number;
+        }
+        return steps.size() == 1 && isMember(steps, 0, "target") ? MemberKind::Text : MemberKind::Unknown;
+    }
+    // Every block, known or not, may be switched off.
+    if (steps.size() == 1 && isMember(steps, 0, "enabled")) {
+        return MemberKind::Boolean;
+    }
+    const Algorithm* algorithm = algorithmNamed(block);
+    return algorithm != nullptr ? tableKind(algorithm->rules, steps, 0) : MemberKind::Unknown;
+}
 
 bool isKnownAlgorithm(std::string_view name) {
     return algorithmNamed(name) != nullptr;

@@ -1,0 +1,299 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+#include "typed_text.hpp"
+
+#include <stdexcept>
+#include <vector>
+
+#include "document.hpp"
+#include "member_kind.hpp"
+#include "safe_text.hpp"
+#include "targets.hpp"
+#include "value_readers.hpp"
+
+namespace tessaly {
+
+namespace {
+
+constexpr std::size_t kIndent = 4;
+// A list of values that would run past this column is wrapped.
+constexpr std::size_t kLineWidth = 100;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// JSON's number grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumber(std::string_view text) {
+    std::size_t at = 0;
+    const auto digits = [&] {
+        const std::size_t start = at;
+        while (at < text.size() && isDigit(text[at])) {
+            ++at;
+        }
+        return at > start;
+    };
+    if (at < text.size() && text[at] == '-') {
+        ++at;
+    }
+    if (at < text.size() && text[at] == '0') {
+        ++at;
+    } else if (!digits()) {
+        return false;
+    }
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        if (!digits()) {
+            return false;
+        }
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            ++at;
+        }
+        if (!digits()) {
+            return false;
+        }
+    }
+    return at == text.size();
+}
+
+// A number that a JSON reader takes as the double libcamera reads: the
+// grammar, and no range error (1e400 would become infinity, 1e-400 zero).
+bool isTypedNumber(const Node& node) {
+    return isJsonNumber(node.text) && readAs(Reader::Number, node).ok;
+}
+
+bool isBoolean(std::string_view text) {
+    return text == "true" || text == "false";
+}
+
+bool allScalars(const Node& list) {
+    for (const Node& child : list.children) {
+        if (!child.isScalar()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// How libcamera's own files lay out a list of values: rows of so many, or
+// 0 for one line where it fits.
+std::size_t rowWidth(std::string_view key, std::size_t count) {
+    if (key == "table" || key == "luminance_lut") {
+        for (const TargetSizes& sizes : kTargetSizes) {
+            if (count == sizes.grid.alscValues()) {
+                return static_cast<std::size_t>(sizes.grid.alscWidth);
+            }
+        }
+        return 0;
+    }
+    if (key == "weights" && count % Ovelin::tuning::kVc4Grid.meteringWeights == 0) {
+        return Ovelin::tuning::kVc4Grid.meteringWeights;
+    }
+    if ((key == "lut_rx" || key == "lut_ry" || key == "lut_bx" || key == "lut_by") &&
+        count == Ovelin::tuning::kPispGrid.cacLut) {
+        return 9;
+    }
+    if ((key == "ct_curve" || key == "ccm") && count % 3 == 0) {
+        return 3;
+    }
+    if ((key == "y_target" || key == "prior" || key == "gamma_curve" || key == "tonemap") && count % 2 == 0) {
+        return 2;
+    }
+    return 0;
+}
+
+class Writer {
+public:
+    std::string write(const Node& root) {
+        element(root, 0, false);
+        out_ += '\n';
+        return std::move(out_);
+    }
+
+private:
+    std::string out_;
+    std::vector<Step> steps_;  // from the top of the file to the value being written
+
+    void indent(std::size_t level) { out_.append(level * kIndent, ' '); }
+
+    std::size_t column() const {
+        const std::size_t newline = out_.rfind('\n');
+        return newline == std::string::npos ? out_.size() : out_.size() - newline - 1;
+    }
+
+    // How libcamera reads the scalar being written. The blocks are the
+    // members of the entries of "algorithms", or the members of the top
+    // level in the legacy layout; typing one more than libcamera reads
+    // changes nothing of what it reads.
+    MemberKind kind() const {
+        if (steps_.size() == 1 && (steps_[0].key == "version" || steps_[0].key == "target")) {
+            return memberKind("", steps_);
+        }
+        std::size_t block = 0;
+        if (steps_.size() >= 3 && steps_[0].key == "algorithms" && !steps_[2].element) {
+            block = 2;
+        }
+        if (steps_.empty() || steps_[block].element) {
+            return MemberKind::Unknown;
+        }
+        return memberKind(steps_[block].key, std::vector<Step>(steps_.begin() + static_cast<std::ptrdiff_t>(block) + 1, steps_.end()));
+    }
+
+    std::string scalar(const Node& node) const {
+        bool bare = false;
+        switch (kind()) {
+        case MemberKind::Number:
+        case MemberKind::Integer:
+            bare = isTypedNumber(node);
+            break;
+        case MemberKind::Boolean:
+            bare = isBoolean(node.text);
+            break;
+        case MemberKind::Text:
+            break;
+        case MemberKind::Unknown:
+            bare = isBoolean(node.text) || isTypedNumber(node);
+            break;
+        }
+        std::string text;
+        if (bare) {
+            text = node.text;
+        } else {
+            text = quotedJson(node.text);
+        }
+        return text;
+    }
+
+    void leaf(const Node& node) {
+        if (node.isScalar()) {
+            out_ += scalar(node);
+        } else {
+            out_ += node.written == Node::Written::EmptyList ? "[  ]" : "{ }";
+        }
+    }
+
+    void object(const Node& node, std::size_t level) {
+        out_ += "{\n";
+        for (std::size_t i = 0; i < node.children.size(); ++i) {
+            out_ += i == 0 ? "" : ",\n";
+            member(node.children[i], level + 1);
+        }
+        out_ += '\n';
+        indent(level);
+        out_ += '}';
+    }
+
+    void list(const Node& node, std::size_t level) {
+        out_ += "[\n";
+        for (std::size_t i = 0; i < node.children.size(); ++i) {
+            out_ += i == 0 ? "" : ",\n";
+            indent(level + 1);
+            steps_.push_back({{}, true});
+            element(node.children[i], level + 1, false);
+            steps_.pop_back();
+        }
+        out_ += '\n';
+        indent(level);
+        out_ += ']';
+    }
+
+    // A list of scalars: on the line where it fits and has no rows of its
+    // own, else in rows below its key.
+    void values(const Node& node, std::size_t level, std::string_view key, bool afterKey) {
+        std::vector<std::string> texts;
+        texts.reserve(node.children.size());
+        for (const Node& child : node.children) {
+            steps_.push_back({{}, true});
+            texts.push_back(scalar(child));
+            steps_.pop_back();
+        }
+        const std::size_t width = rowWidth(key, texts.size());
+        if (width == 0) {
+            std::string line = afterKey ? " [ " : "[ ";
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                line += (i == 0 ? "" : ", ") + texts[i];
+            }
+            line += " ]";
+            if (column() + line.size() <= kLineWidth) {
+                out_ += line;
+                return;
+            }
+        }
+        if (afterKey) {
+            out_ += '\n';
+            indent(level);
+        }
+        out_ += "[\n";
+        const std::size_t rowIndent = (level + 1) * kIndent;
+        indent(level + 1);
+        std::size_t inRow = 0;
+        std::size_t rowLength = rowIndent;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            const bool full = width != 0 ? inRow == width : rowLength + 2 + texts[i].size() + 1 > kLineWidth;
+            if (i != 0 && full) {
+                out_ += ",\n";
+                indent(level + 1);
+                inRow = 0;
+                rowLength = rowIndent;
+            } else if (i != 0) {
+                out_ += ", ";
+                rowLength += 2;
+            }
+            out_ += texts[i];
+            rowLength += texts[i].size();
+            ++inRow;
+        }
+        out_ += '\n';
+        indent(level);
+        out_ += ']';
+    }
+
+    // A value where the line is indented already.
+    void element(const Node& node, std::size_t level, bool afterKey) {
+        if (node.isObject()) {
+            if (afterKey) {
+                out_ += '\n';
+                indent(level);
+            }
+            object(node, level);
+        } else if (node.isList() && allScalars(node)) {
+            values(node, level, afterKey ? steps_.back().key : std::string_view(), afterKey);
+        } else {
+            out_ += afterKey ? " " : "";
+            if (node.isList()) {
+                list(node, level);
+            } else {
+                leaf(node);
+            }
+        }
+    }
+
+    void member(const Node& node, std::size_t level) {
+        indent(level);
+        out_ += quotedJson(node.key);
+        out_ += ':';
+        steps_.push_back({node.key, false});
+        element(node, level, true);
+        steps_.pop_back();
+    }
+};
+
+}  // namespace
+
+std::string typedText(const Document& document) {
+    const YamlTree& tree = document.tree();
+    if (tree.fault()) {
+        const ReadFault& fault = *tree.fault();
+        throw std::invalid_argument(fault.line != 0 ? "line " + std::to_string(fault.line) + ": " + fault.problem
+                                                    : fault.problem);
+    }
+    return Writer().write(tree.root());
+}
+
+std::string typedText(std::string_view text) {
+    return typedText(Document(std::string(text)));
+}
+
+}  // namespace tessaly
