@@ -98,6 +98,11 @@ std::unique_ptr<Document> gatedDocument(std::string text, const std::string& nam
 // refusal is a TuningError in the file's terms.
 std::string convertedText(const Document& document, const std::string& name, const std::string& layout);
 
+// A tuning text as Python objects, typed as libcamera reads it: json.loads
+// of its typed text, so that numbers are ints and floats and booleans bools.
+// The text is one that libcamera reads. Needs the GIL.
+py::object typedTuning(const std::string& text);
+
 // Issues a Python warning of `category`. Needs the GIL.
 void warn(PyObject* category, const std::string& message);
 // tessaly.TuningWarning.

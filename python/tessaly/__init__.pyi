@@ -8,7 +8,7 @@ from typing import Any, Literal, Optional, Sequence, Union
 __version__: str
 __all__: list[str]
 
-TEMPLATE: str
+TEMPLATE: dict[str, Any]
 
 _Text = Union[str, bytes]
 
