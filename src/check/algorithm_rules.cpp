@@ -855,61 +855,71 @@ MemberKind readerKind(Reader reader, std::size_t below) {
     return MemberKind::Unknown;
 }
 
+// What a named check reads besides the rows of its tables: below the keys
+// of `down` ("" for any entry), the rows of `table`, or the member `key`
+// with `reader`.
+struct NamedReading {
+    RuleCheck check;
+    std::vector<const char*> down;
+    const Table* table;
+    const char* key;
+    Reader reader;
+};
+
+const NamedReading kNamedReadings[] = {
+    {agcChannels, {"channels", ""}, &kAgcChannel, nullptr, Reader::Text},
+    {agcChannels, {}, &kAgcChannel, nullptr, Reader::Text},
+    {constraintModes, {"constraint_modes", "", ""}, &kConstraint, nullptr, Reader::Text},
+    {hdrModes, {""}, &kHdrMode, nullptr, Reader::Text},
+    {alscLuminance, {}, &kAlscCornerStrength, nullptr, Reader::Text},
+    {alscLuminance, {}, &kAlscLuminanceLut, nullptr, Reader::Text},
+    {constraintBound, {}, nullptr, "bound", Reader::Text},
+    {channelBound, {}, nullptr, "bound", Reader::Text},
+    {awbCtCurve, {}, nullptr, "ct_curve", Reader::NumberList},
+    {cacLuts, {}, nullptr, "lut_rx", Reader::NumberList},
+    {cacLuts, {}, nullptr, "lut_ry", Reader::NumberList},
+    {cacLuts, {}, nullptr, "lut_bx", Reader::NumberList},
+    {cacLuts, {}, nullptr, "lut_by", Reader::NumberList},
+};
+
 bool isMember(const std::vector<Step>& steps, std::size_t at, const char* key) {
     return at < steps.size() && !steps[at].element && steps[at].key == key;
 }
 
 MemberKind tableKind(const Table& table, const std::vector<Step>& steps, std::size_t at);
 
-// What the named checks read beyond the rows of their tables.
-MemberKind checkKind(RuleCheck check, const std::vector<Step>& steps, std::size_t at) {
-    const std::size_t left = steps.size() - at;
-    if (check == agcChannels) {
-        return isMember(steps, at, "channels") && left > 1 ? tableKind(kAgcChannel, steps, at + 2)
-                                                          : tableKind(kAgcChannel, steps, at);
-    }
-    if (check == constraintModes) {
-        return isMember(steps, at, "constraint_modes") && left > 2 ? tableKind(kConstraint, steps, at + 3)
-                                                                  : MemberKind::Unknown;
-    }
-    if (check == hdrModes) {
-        return left > 1 ? tableKind(kHdrMode, steps, at + 1) : MemberKind::Unknown;
-    }
-    if (check == alscLuminance) {
-        const MemberKind corner = tableKind(kAlscCornerStrength, steps, at);
-        return corner != MemberKind::Unknown ? corner : tableKind(kAlscLuminanceLut, steps, at);
-    }
-    if (check == constraintBound || check == channelBound) {
-        return isMember(steps, at, "bound") && left == 1 ? MemberKind::Text : MemberKind::Unknown;
-    }
-    if (check == awbCtCurve) {
-        return isMember(steps, at, "ct_curve") && left == 2 ? MemberKind::Number : MemberKind::Unknown;
-    }
-    if (check == cacLuts) {
-        for (const CacLut& lut : kCacLuts) {
-            if (isMember(steps, at, lut.key) && left == 2) {
-                return MemberKind::Number;
-            }
+// The kind of the scalar at `steps` for a member `key` that `reader` reads at `at`.
+MemberKind valueKind(const char* key, Reader reader, const std::vector<Step>& steps, std::size_t at) {
+    return isMember(steps, at, key) ? readerKind(reader, steps.size() - at - 1) : MemberKind::Unknown;
+}
+
+MemberKind namedKind(const NamedReading& reading, const std::vector<Step>& steps, std::size_t at) {
+    for (const char* key : reading.down) {
+        if (at >= steps.size() || (*key != '\0' && !isMember(steps, at, key))) {
+            return MemberKind::Unknown;
         }
+        ++at;
     }
-    return MemberKind::Unknown;
+    return reading.table != nullptr ? tableKind(*reading.table, steps, at)
+                                    : valueKind(reading.key, reading.reader, steps, at);
 }
 
 MemberKind tableKind(const Table& table, const std::vector<Step>& steps, std::size_t at) {
-    if (at >= steps.size()) {
-        return MemberKind::Unknown;
-    }
     for (const Rule& rule : table) {
         MemberKind kind = MemberKind::Unknown;
         switch (rule.op) {
         case Rule::Op::Value:
-            kind = isMember(steps, at, rule.key) ? readerKind(rule.reader, steps.size() - at - 1) : kind;
+            kind = valueKind(rule.key, rule.reader, steps, at);
             break;
         case Rule::Op::Each:
             kind = isMember(steps, at, rule.key) && at + 1 < steps.size() ? tableKind(*rule.each, steps, at + 2) : kind;
             break;
         case Rule::Op::Check:
-            kind = checkKind(rule.check, steps, at);
+            for (const NamedReading& reading : kNamedReadings) {
+                if (reading.check == rule.check && kind == MemberKind::Unknown) {
+                    kind = namedKind(reading, steps, at);
+                }
+            }
             break;
         }
         if (kind != MemberKind::Unknown) {
@@ -917,6 +927,44 @@ MemberKind tableKind(const Table& table, const std::vector<Step>& steps, std::si
         }
     }
     return MemberKind::Unknown;
+}
+
+// Every member that the rows of `table` read, below `down`.
+void addMembers(const Table& table, const std::vector<std::string>& down, const std::string& block,
+                std::vector<RuledMember>& members) {
+    const auto value = [&](std::vector<std::string> steps, const char* key, Reader reader) {
+        const bool entries = readerKind(reader, 0) == MemberKind::Unknown;
+        steps.emplace_back(key);
+        members.push_back({block, steps, readerKind(reader, entries ? 1 : 0), entries});
+    };
+    for (const Rule& rule : table) {
+        switch (rule.op) {
+        case Rule::Op::Value:
+            value(down, rule.key, rule.reader);
+            break;
+        case Rule::Op::Each: {
+            std::vector<std::string> steps = down;
+            steps.emplace_back(rule.key);
+            steps.emplace_back();
+            addMembers(*rule.each, steps, block, members);
+            break;
+        }
+        case Rule::Op::Check:
+            for (const NamedReading& reading : kNamedReadings) {
+                if (reading.check != rule.check) {
+                    continue;
+                }
+                std::vector<std::string> steps = down;
+                steps.insert(steps.end(), reading.down.begin(), reading.down.end());
+                if (reading.table != nullptr) {
+                    addMembers(*reading.table, steps, block, members);
+                } else {
+                    value(steps, reading.key, reading.reader);
+                }
+            }
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -935,6 +983,16 @@ MemberKind memberKind(std::string_view block, const std::vector<Step>& steps) {
     }
     const Algorithm* algorithm = algorithmNamed(block);
     return algorithm != nullptr ? tableKind(algorithm->rules, steps, 0) : MemberKind::Unknown;
+}
+
+std::vector<RuledMember> ruledMembers() {
+    std::vector<RuledMember> members = {{"", {"version"}, MemberKind::Number, false},
+                                        {"", {"target"}, MemberKind::Text, false}};
+    for (const Algorithm& algorithm : kAlgorithms) {
+        members.push_back({algorithm.name, {"enabled"}, MemberKind::Boolean, false});
+        addMembers(algorithm.rules, {}, algorithm.name, members);
+    }
+    return members;
 }
 
 bool isKnownAlgorithm(std::string_view name) {

@@ -5,6 +5,7 @@
 #define TESSALY_CHECK_MEMBER_KIND_HPP
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,20 @@ struct Step {
 // element] give Number. The block "" is the top level of the file, whose
 // "version" and "target" libcamera reads.
 MemberKind memberKind(std::string_view block, const std::vector<Step>& steps);
+
+// A member that the rules read, for the tests that hold the typed text to
+// them: the block ("" for the top level), the keys down to it ("" for any
+// entry), and the kind of its scalars: the member itself, or with `entries`
+// the entries of a list.
+struct RuledMember {
+    std::string block;
+    std::vector<std::string> steps;
+    MemberKind kind;
+    bool entries;
+};
+
+// Every member that the rules read, each way that they reach it.
+std::vector<RuledMember> ruledMembers();
 
 }  // namespace tessaly
 
