@@ -9,13 +9,13 @@ namespace tessaly {
 
 OptionSpec libraryTextOption() {
     return {"library-text", 0, nullptr,
-            "write the library's own text instead: compact JSON in\n"
-            "which every value is a string"};
+            "write the library's own text instead (its conversions\n"
+            "write compact JSON, every value a string)"};
 }
 
 OptionSpec prettyOption() {
     return {"pretty", 0, nullptr,
-            "with --library-text: indent it (values stay strings);\n"
+            "with --library-text: indent it, each value as it is;\n"
             "the typed text is indented always"};
 }
 
