@@ -932,7 +932,7 @@ MemberKind tableKind(const Table& table, const std::vector<Step>& steps, std::si
 // Every member that the rows of `table` read, below `down`.
 void addMembers(const Table& table, const std::vector<std::string>& down, const std::string& block,
                 std::vector<RuledMember>& members) {
-    const auto value = [&](std::vector<std::string> steps, const char* key, Reader reader) {
+    const auto addValue = [&](std::vector<std::string> steps, const char* key, Reader reader) {
         const bool entries = readerKind(reader, 0) == MemberKind::Unknown;
         steps.emplace_back(key);
         members.push_back({block, steps, readerKind(reader, entries ? 1 : 0), entries});
@@ -940,7 +940,7 @@ void addMembers(const Table& table, const std::vector<std::string>& down, const 
     for (const Rule& rule : table) {
         switch (rule.op) {
         case Rule::Op::Value:
-            value(down, rule.key, rule.reader);
+            addValue(down, rule.key, rule.reader);
             break;
         case Rule::Op::Each: {
             std::vector<std::string> steps = down;
@@ -959,7 +959,7 @@ void addMembers(const Table& table, const std::vector<std::string>& down, const 
                 if (reading.table != nullptr) {
                     addMembers(*reading.table, steps, block, members);
                 } else {
-                    value(steps, reading.key, reading.reader);
+                    addValue(steps, reading.key, reading.reader);
                 }
             }
             break;
