@@ -58,10 +58,17 @@ bool isJsonNumber(std::string_view text) {
     return at == text.size();
 }
 
+// Without an exponent, a literal this long is within a double's range.
+constexpr std::size_t kShortLiteral = 300;
+
 // A number that a JSON reader takes as the double libcamera reads: the
 // grammar, and no range error (1e400 would become infinity, 1e-400 zero).
 bool isTypedNumber(const Node& node) {
-    return isJsonNumber(node.text) && readAs(Reader::Number, node).ok;
+    if (!isJsonNumber(node.text)) {
+        return false;
+    }
+    const bool inRange = node.text.size() <= kShortLiteral && node.text.find_first_of("eE") == std::string_view::npos;
+    return inRange || readAs(Reader::Number, node).ok;
 }
 
 bool isBoolean(std::string_view text) {
@@ -141,9 +148,11 @@ private:
         return memberKind(steps_[block].key, std::vector<Step>(steps_.begin() + static_cast<std::ptrdiff_t>(block) + 1, steps_.end()));
     }
 
-    std::string scalar(const Node& node) const {
+    std::string scalar(const Node& node) const { return scalar(node, kind()); }
+
+    static std::string scalar(const Node& node, MemberKind kind) {
         bool bare = false;
-        switch (kind()) {
+        switch (kind) {
         case MemberKind::Number:
         case MemberKind::Integer:
             bare = isTypedNumber(node);
@@ -202,12 +211,14 @@ private:
     // A list of scalars: on the line where it fits and has no rows of its
     // own, else in rows below its key.
     void values(const Node& node, std::size_t level, std::string_view key, bool afterKey) {
+        // Every entry of the list is read alike.
+        steps_.push_back({{}, true});
+        const MemberKind entries = kind();
+        steps_.pop_back();
         std::vector<std::string> texts;
         texts.reserve(node.children.size());
         for (const Node& child : node.children) {
-            steps_.push_back({{}, true});
-            texts.push_back(scalar(child));
-            steps_.pop_back();
+            texts.push_back(scalar(child, entries));
         }
         const std::size_t width = rowWidth(key, texts.size());
         if (width == 0) {
@@ -280,10 +291,7 @@ private:
     }
 };
 
-}  // namespace
-
-std::string typedText(const Document& document) {
-    const YamlTree& tree = document.tree();
+std::string typedTree(const YamlTree& tree) {
     if (tree.fault()) {
         const ReadFault& fault = *tree.fault();
         throw std::invalid_argument(fault.line != 0 ? "line " + std::to_string(fault.line) + ": " + fault.problem
@@ -292,8 +300,14 @@ std::string typedText(const Document& document) {
     return Writer().write(tree.root());
 }
 
+}  // namespace
+
+std::string typedText(const Document& document) {
+    return typedTree(document.tree());
+}
+
 std::string typedText(std::string_view text) {
-    return typedText(Document(std::string(text)));
+    return typedTree(YamlTree(text));
 }
 
 }  // namespace tessaly
