@@ -132,7 +132,7 @@ std::string quotedJson(std::string_view text) {
         } else if (!valid) {
             out += "\xEF\xBF\xBD";
         } else if (const unsigned code = unwritableInYaml(sequence)) {
-            char escape[8];
+            char escape[12];
             std::snprintf(escape, sizeof escape, "\\u%04x", code);
             out += escape;
         } else {

@@ -84,6 +84,10 @@ bool allScalars(const Node& list) {
     return true;
 }
 
+// A CAC lut of pisp is a square of 9 x 9 values.
+constexpr std::size_t kCacRow = 9;
+static_assert(kCacRow * kCacRow == Ovelin::tuning::kPispGrid.cacLut, "the CAC lut is a square");
+
 // How libcamera's own files lay out a list of values: rows of so many, or
 // 0 for one line where it fits.
 std::size_t rowWidth(std::string_view key, std::size_t count) {
@@ -100,7 +104,7 @@ std::size_t rowWidth(std::string_view key, std::size_t count) {
     }
     if ((key == "lut_rx" || key == "lut_ry" || key == "lut_bx" || key == "lut_by") &&
         count == Ovelin::tuning::kPispGrid.cacLut) {
-        return 9;
+        return kCacRow;
     }
     if ((key == "ct_curve" || key == "ccm") && count % 3 == 0) {
         return 3;
@@ -130,12 +134,13 @@ private:
         return newline == std::string::npos ? out_.size() : out_.size() - newline - 1;
     }
 
-    // How libcamera reads the scalar being written. The blocks are the
+    // How libcamera reads the scalar being written. A scalar of the top
+    // level is the file's own ("version", "target"); the blocks are the
     // members of the entries of "algorithms", or the members of the top
-    // level in the legacy layout; typing one more than libcamera reads
+    // level in the legacy layout. Typing one more than libcamera reads
     // changes nothing of what it reads.
     MemberKind kind() const {
-        if (steps_.size() == 1 && (steps_[0].key == "version" || steps_[0].key == "target")) {
+        if (steps_.size() == 1) {
             return memberKind("", steps_);
         }
         std::size_t block = 0;
