@@ -15,8 +15,8 @@
 
 #include "harness.hpp"
 #include "ovelin_tessaly.hpp"
-#include "tuning_check.hpp"
-#include "typed_text.hpp"
+#include "src/check/tuning_check.hpp"
+#include "src/check/typed_text.hpp"
 
 namespace bench {
 

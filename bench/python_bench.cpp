@@ -16,11 +16,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "conversion.hpp"
+#include "src/check/conversion.hpp"
 #include "harness.hpp"
 #include "ovelin_tessaly.hpp"
-#include "text_gate.hpp"
-#include "typed_text.hpp"
+#include "src/check/text_gate.hpp"
+#include "src/check/typed_text.hpp"
 
 namespace bench {
 

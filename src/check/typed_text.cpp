@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "typed_text.hpp"
+#include "src/check/typed_text.hpp"
 
 #include <stdexcept>
 #include <vector>
 
-#include "document.hpp"
-#include "member_kind.hpp"
-#include "safe_text.hpp"
-#include "targets.hpp"
-#include "value_readers.hpp"
+#include "src/check/document.hpp"
+#include "src/check/member_kind.hpp"
+#include "src/check/safe_text.hpp"
+#include "src/check/targets.hpp"
+#include "src/check/value_readers.hpp"
 
 namespace tessaly {
 
@@ -124,6 +124,13 @@ public:
     }
 
 private:
+    // One step down the tree: a member by its key, or the entry `index`.
+    struct Step {
+        std::string_view key;
+        bool element = false;
+        std::size_t index = 0;
+    };
+
     std::string out_;
     std::vector<Step> steps_;  // from the top of the file to the value being written
 
@@ -139,35 +146,37 @@ private:
     // members of the entries of "algorithms", or the members of the top
     // level in the legacy layout. Typing one more than libcamera reads
     // changes nothing of what it reads.
-    MemberKind kind() const {
-        if (steps_.size() == 1) {
-            return memberKind("", steps_);
-        }
+    ScalarKind kind() const {
         std::size_t block = 0;
         if (steps_.size() >= 3 && steps_[0].key == "algorithms" && !steps_[2].element) {
             block = 2;
         }
-        if (steps_.empty() || steps_[block].element) {
-            return MemberKind::Unknown;
+        if (steps_.size() <= 1 || steps_[block].element) {
+            return steps_.size() == 1 ? scalarKindAt("", {std::string(steps_[0].key)}) : ScalarKind::None;
         }
-        return memberKind(steps_[block].key, std::vector<Step>(steps_.begin() + static_cast<std::ptrdiff_t>(block) + 1, steps_.end()));
+        std::vector<std::string> below;
+        below.reserve(steps_.size() - block - 1);
+        for (std::size_t i = block + 1; i < steps_.size(); ++i) {
+            below.push_back(steps_[i].element ? std::to_string(steps_[i].index) : std::string(steps_[i].key));
+        }
+        return scalarKindAt(steps_[block].key, below);
     }
 
     std::string scalar(const Node& node) const { return scalar(node, kind()); }
 
-    static std::string scalar(const Node& node, MemberKind kind) {
+    static std::string scalar(const Node& node, ScalarKind kind) {
         bool bare = false;
         switch (kind) {
-        case MemberKind::Number:
-        case MemberKind::Integer:
+        case ScalarKind::Number:
+        case ScalarKind::Integer:
             bare = isTypedNumber(node);
             break;
-        case MemberKind::Boolean:
+        case ScalarKind::Boolean:
             bare = isBoolean(node.text);
             break;
-        case MemberKind::Text:
+        case ScalarKind::Text:
             break;
-        case MemberKind::Unknown:
+        case ScalarKind::None:
             bare = isBoolean(node.text) || isTypedNumber(node);
             break;
         }
@@ -204,7 +213,7 @@ private:
         for (std::size_t i = 0; i < node.children.size(); ++i) {
             out_ += i == 0 ? "" : ",\n";
             indent(level + 1);
-            steps_.push_back({{}, true});
+            steps_.push_back({{}, true, i});
             element(node.children[i], level + 1, false);
             steps_.pop_back();
         }
@@ -217,8 +226,8 @@ private:
     // own, else in rows below its key.
     void values(const Node& node, std::size_t level, std::string_view key, bool afterKey) {
         // Every entry of the list is read alike.
-        steps_.push_back({{}, true});
-        const MemberKind entries = kind();
+        steps_.push_back({{}, true, 0});
+        const ScalarKind entries = kind();
         steps_.pop_back();
         std::vector<std::string> texts;
         texts.reserve(node.children.size());
@@ -290,7 +299,7 @@ private:
         indent(level);
         out_ += quotedJson(node.key);
         out_ += ':';
-        steps_.push_back({node.key, false});
+        steps_.push_back({node.key, false, 0});
         element(node, level, true);
         steps_.pop_back();
     }

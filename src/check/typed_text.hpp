@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 

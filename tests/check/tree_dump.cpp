@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "document.hpp"
-#include "typed_text.hpp"
+#include "src/check/document.hpp"
+#include "src/check/typed_text.hpp"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "document.hpp"
-#include "member_kind.hpp"
-#include "safe_text.hpp"
-#include "typed_text.hpp"
+#include "src/check/document.hpp"
+#include "src/check/member_kind.hpp"
+#include "src/check/safe_text.hpp"
+#include "src/check/typed_text.hpp"
 
 namespace tessaly {
 namespace {
@@ -20,7 +20,7 @@ namespace {
 // file; "" steps are entries, written as members "e" of an object.
 std::string fileWith(const RuledMember& member, const std::string& value) {
     std::string inner = value;
-    for (auto step = member.steps.rbegin(); step != member.steps.rend(); ++step) {
+    for (auto step = member.read.steps.rbegin(); step != member.read.steps.rend(); ++step) {
         inner = "{" + quotedJson(step->empty() ? "e" : *step) + ": " + inner + "}";
     }
     if (member.block.empty()) {
@@ -36,15 +36,15 @@ const Node& scalarAt(const YamlTree& tree, const RuledMember& member) {
     if (!member.block.empty()) {
         node = &(*node)["algorithms"].children.at(0)[member.block];
     }
-    for (const std::string& step : member.steps) {
+    for (const std::string& step : member.read.steps) {
         node = &(*node)[step.empty() ? "e" : step];
     }
-    return member.entries ? node->children.at(0) : *node;
+    return member.read.entries ? node->children.at(0) : *node;
 }
 
 std::string written(const RuledMember& member) {
     std::string path = member.block;
-    for (const std::string& step : member.steps) {
+    for (const std::string& step : member.read.steps) {
         path += "/" + (step.empty() ? std::string("*") : step);
     }
     return path;
@@ -53,24 +53,24 @@ std::string written(const RuledMember& member) {
 // A scalar of each kind that the kind types, and one that it must leave a
 // string although its look would type it.
 struct KindCase {
-    MemberKind kind;
+    ScalarKind kind;
     const char* typed;    // written bare
     const char* string;   // stays a string
 };
 const KindCase kKindCases[] = {
-    {MemberKind::Number, "1.50", "abc"},
-    {MemberKind::Integer, "4096", "0x10"},
-    {MemberKind::Boolean, "false", "1"},
-    {MemberKind::Text, nullptr, "12"},
+    {ScalarKind::Number, "1.50", "abc"},
+    {ScalarKind::Integer, "4096", "0x10"},
+    {ScalarKind::Boolean, "false", "1"},
+    {ScalarKind::Text, nullptr, "12"},
 };
 
 TEST(TypedText, EveryMemberTheRulesReadHasItsType) {
     const std::vector<RuledMember> members = ruledMembers();
     ASSERT_GT(members.size(), 150U);
     for (const RuledMember& member : members) {
-        ASSERT_NE(member.kind, MemberKind::Unknown) << written(member);
+        ASSERT_NE(member.read.kind, ScalarKind::None) << written(member);
         for (const KindCase& kind : kKindCases) {
-            if (kind.kind != member.kind) {
+            if (kind.kind != member.read.kind) {
                 continue;
             }
             for (const char* text : {kind.typed, kind.string}) {
@@ -78,7 +78,8 @@ TEST(TypedText, EveryMemberTheRulesReadHasItsType) {
                     continue;
                 }
                 const std::string scalar = quotedJson(text);
-                const std::string typed = typedText(fileWith(member, member.entries ? "[" + scalar + "]" : scalar));
+                const std::string typed =
+                    typedText(fileWith(member, member.read.entries ? "[" + scalar + "]" : scalar));
                 const YamlTree tree(typed);
                 ASSERT_FALSE(tree.fault()) << typed;
                 const Node& node = scalarAt(tree, member);
@@ -91,22 +92,30 @@ TEST(TypedText, EveryMemberTheRulesReadHasItsType) {
 }
 
 TEST(TypedText, TheRulesReachMembersDeepDown) {
-    // A few of the ways down that the named rules take, beside their rows.
-    const std::vector<std::vector<Step>> numbers = {
-        {{"channels"}, {{}, true}, {"exposure_modes"}, {"normal"}, {"shutter"}, {{}, true}},
-        {{"exposure_modes"}, {"normal"}, {"gain"}, {{}, true}},
-        {{"constraint_modes"}, {"normal"}, {{}, true}, {"y_target"}, {{}, true}},
+    // The entries of lists, and members that only a named rule reads.
+    const struct {
+        const char* block;
+        std::vector<std::string> steps;
+        ScalarKind kind;
+    } cases[] = {
+        {"rpi.agc", {"channels", "0", "exposure_modes", "normal", "shutter", "4"}, ScalarKind::Number},
+        {"rpi.agc", {"exposure_modes", "normal", "gain", "0"}, ScalarKind::Number},
+        {"rpi.agc", {"constraint_modes", "normal", "0", "y_target", "1"}, ScalarKind::Number},
+        {"rpi.agc", {"constraint_modes", "normal", "0", "bound"}, ScalarKind::Text},
+        {"rpi.agc", {"shutter"}, ScalarKind::None},
+        {"rpi.awb", {"ct_curve", "2"}, ScalarKind::Number},
+        {"rpi.cac", {"lut_by", "80"}, ScalarKind::Number},
+        {"rpi.hdr", {"Night", "cadence", "0"}, ScalarKind::Integer},
+        {"rpi.hdr", {"enabled"}, ScalarKind::Boolean},
+        {"rpi.nn.awb", {"enabled"}, ScalarKind::Boolean},
+        {"rpi.nn.awb", {"bayes"}, ScalarKind::None},
+        {"", {"target"}, ScalarKind::Text},
+        {"", {"version"}, ScalarKind::Number},
+        {"", {"algorithms"}, ScalarKind::None},
     };
-    for (const std::vector<Step>& steps : numbers) {
-        EXPECT_EQ(memberKind("rpi.agc", steps), MemberKind::Number);
+    for (const auto& member : cases) {
+        EXPECT_EQ(scalarKindAt(member.block, member.steps), member.kind) << member.block << " " << member.steps.back();
     }
-    EXPECT_EQ(memberKind("rpi.agc", {{"constraint_modes"}, {"normal"}, {{}, true}, {"bound"}}), MemberKind::Text);
-    EXPECT_EQ(memberKind("rpi.hdr", {{"Night"}, {"cadence"}, {{}, true}}), MemberKind::Integer);
-    EXPECT_EQ(memberKind("rpi.hdr", {{"enabled"}}), MemberKind::Boolean);
-    EXPECT_EQ(memberKind("rpi.nn.awb", {{"enabled"}}), MemberKind::Boolean);
-    EXPECT_EQ(memberKind("rpi.nn.awb", {{"bayes"}}), MemberKind::Unknown);
-    EXPECT_EQ(memberKind("rpi.agc", {{"shutter"}}), MemberKind::Unknown);
-    EXPECT_EQ(memberKind("", {{"target"}}), MemberKind::Text);
 }
 
 // A member no rule names is typed by its look: a JSON number that a double

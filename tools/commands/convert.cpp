@@ -11,7 +11,7 @@
 #include "commands/convert_layout.hpp"
 #include "commands/registry.hpp"
 #include "commands/tuning_output.hpp"
-#include "board.hpp"
+#include "src/check/board.hpp"
 
 namespace tessaly {
 

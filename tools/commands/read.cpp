@@ -12,7 +12,7 @@
 #include "commands/tuning_output.hpp"
 #include "module/module_options.hpp"
 #include "module/stored_text.hpp"
-#include "json_scan.hpp"
+#include "src/check/json_scan.hpp"
 
 namespace tessaly {
 

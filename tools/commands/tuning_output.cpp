@@ -2,8 +2,8 @@
 #include "commands/tuning_output.hpp"
 
 #include "cli/report.hpp"
-#include "json_scan.hpp"
-#include "typed_text.hpp"
+#include "src/check/json_scan.hpp"
+#include "src/check/typed_text.hpp"
 
 namespace tessaly {
 
