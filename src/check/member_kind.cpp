@@ -33,9 +33,9 @@ std::vector<RuledMember> ruledMembers() {
     std::vector<RuledMember> members(std::begin(kFileMembers), std::end(kFileMembers));
     for (const AlgorithmRules* algorithm : allAlgorithmRules()) {
         members.push_back({algorithm->name, kEnabled});
-        std::vector<MemberRead> reads;
-        listMembers(algorithm->table, {}, reads);
-        for (MemberRead& read : reads) {
+        std::vector<MemberRead> listed;
+        listMembers(algorithm->table, {}, listed);
+        for (MemberRead& read : listed) {
             members.push_back({algorithm->name, std::move(read)});
         }
     }
