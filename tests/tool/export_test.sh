@@ -557,6 +557,9 @@ group_completion() {
   case_begin "a started command"
   [ "$(complete_words exp)" = export ] || fail "exp gives: $(complete_words exp)"
   [ "$(complete_words help conv)" = convert ] || fail "help conv gives: $(complete_words help conv)"
+  for command in convert export template read; do
+    [ "$(complete_words "$command" --lib)" = --library-text ] || fail "$command --lib gives: $(complete_words "$command" --lib)"
+  done
 
   for command in $commands; do
     case_begin "every option of $command"
