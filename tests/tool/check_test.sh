@@ -247,7 +247,7 @@ group_repair() {
   err_has "--repair removes the trailing commas (lines 6, 7, 8 and 9)"
 
   case_begin "convert --repair removes only the trailing commas"
-  run -- convert --repair --to vc4 "$trailing"
+  run -- convert --repair --library-text --to vc4 "$trailing"
   status_is 0; err_has "tessaly: $trailing: --repair removed the trailing commas on lines 6, 7, 8 and 9"
   out_is_file <(sed -e '6s/4096, }/4096 }/' -e '7s/3,$/3/' -e '8s/} },$/} }/' -e '9s/],$/]/' "$trailing")
   grep -qF '"a comma, then ] or } in a string,]"' "$work/out" || fail "the string changed"
@@ -264,7 +264,7 @@ group_repair() {
   case_begin "write --repair stores the repaired text"
   run -- write "${sim[@]}" --yes --repair "$trailing"
   status_is 0; err_has "--repair removed the trailing commas on lines 6, 7, 8 and 9"
-  "$TESSALY" convert --repair --to vc4 "$trailing" >"$work/repaired.json" 2>/dev/null
+  "$TESSALY" convert --repair --library-text --to vc4 "$trailing" >"$work/repaired.json" 2>/dev/null
   stored_is "$work/repaired.json"
 }
 
@@ -281,14 +281,14 @@ group_convert_check() {
   sed -e 's/"matrix"/"first"/; s/"spot"/"matrix"/; s/"first"/"spot"/' \
     "$OVELIN_TEST_DATA/vc4-v2/imx290.json" >"$work/spot.json"
   run -- convert "$work/spot.json"
-  status_is 0; out_has '"target":"pisp"'
+  status_is 0; out_has '"target": "pisp"'
   err_has 'the default metering mode changes from "spot" to "centre-weighted"'; err_lines_are 1
 
   case_begin "a file whose first metering mode is centre-weighted keeps it: no warning"
   sed -e 's/"matrix"/"first"/; s/"centre-weighted"/"matrix"/; s/"first"/"centre-weighted"/' \
     "$OVELIN_TEST_DATA/vc4-v2/imx290.json" >"$work/centre.json"
   run -- convert "$work/centre.json"
-  status_is 0; out_has '"target":"pisp"'; err_empty
+  status_is 0; out_has '"target": "pisp"'; err_empty
 
   case_begin "to pisp: imx477 keeps its defaults, and the result loads"
   run -- convert "$OVELIN_TEST_DATA/vc4-v2/imx477.json"

@@ -55,7 +55,9 @@ TABLE
 
   case_begin "a vc4 module file goes to bcm2835 unchanged"
   run TESSALY_DEVICE_TREE="$work/dt/pi4/compatible" -- export "${sim[@]}" -o "$work/vc4.json"
-  status_is 0; same_file "$work/vc4.json" "$stored"; err_has "has the vc4 layout already"
+  status_is 0; same_tree "$work/vc4.json" "$stored"; err_has "has the vc4 layout already"
+  run TESSALY_DEVICE_TREE="$work/dt/pi4/compatible" -- export "${sim[@]}" --library-text -o "$work/vc4.json"
+  status_is 0; same_file "$work/vc4.json" "$stored"
 
   case_begin "a legacy module file is converted to version 2"
   store "$legacy"
@@ -108,10 +110,12 @@ TABLE
   status_is 1; no_file "$work/comma-out.json"
   err_has "the module's tuning file:5: a trailing comma, which libcamera accepts"; err_has "--repair removes"
   current="--repair"
-  run -- export "${sim[@]}" --target bcm2835 -o "$work/comma-out.json" --repair
+  run -- export "${sim[@]}" --target bcm2835 -o "$work/comma-out.json" --repair --library-text
   status_is 0; err_has "--repair"
   sed '5s/,$//' "$work/comma.json" >"$work/comma-repaired.json"
   same_file "$work/comma-out.json" "$work/comma-repaired.json"
+  run -- export "${sim[@]}" --target bcm2835 -o "$work/comma-out.json" --repair
+  status_is 0; same_tree "$work/comma-out.json" "$work/comma-repaired.json"
   "$TESSALY" check "$work/comma-out.json" >/dev/null 2>&1 || fail "check does not pass the repaired file"
 
   case_begin "the default metering mode that the pisp conversion changes is named"
@@ -601,6 +605,9 @@ group_completion() {
   case_begin "a started command"
   [ "$(complete_words exp)" = export ] || fail "exp gives: $(complete_words exp)"
   [ "$(complete_words help conv)" = convert ] || fail "help conv gives: $(complete_words help conv)"
+  for command in convert export template read; do
+    [ "$(complete_words "$command" --lib)" = --library-text ] || fail "$command --lib gives: $(complete_words "$command" --lib)"
+  done
 
   for command in $commands; do
     case_begin "every option of $command"

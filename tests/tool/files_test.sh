@@ -209,7 +209,7 @@ group_signals() {
   exec 7>&-
   wait "$tool"; status=$?
   status_is 0; no_temp_in "$work/got"
-  grep -qF '{"version":"2","target":"pisp"' "$work/got/converted.json" || fail "no converted file"
+  grep -qF '"target": "pisp"' "$work/got/converted.json" || fail "no converted file"
 
   case_begin "a signal while waiting for a FIFO's reader leaves the FIFO"
   mkfifo "$work/waiting"
@@ -312,13 +312,15 @@ group_nesting() {
   no_file "$work/out.json"; no_temp_in "$work"
 
   case_begin "convert takes 512 levels"
-  run -- convert --to vc4 "$work/deepest.json"
+  run -- convert --library-text --to vc4 "$work/deepest.json"
   status_is 0; out_has '{"version":"2","target":"bcm2835"'
+  run -- convert --to vc4 "$work/deepest.json"
+  status_is 0; out_has '"target": "bcm2835"'
 
   case_begin "a byte-order mark is skipped as the library's reader skips it"
   printf '\xef\x75\x00{"a":1}' >"$work/bom.json"
   [ "$(wc -c <"$work/bom.json")" -eq 10 ] || fail "the fixture is not 10 bytes"
-  run -- convert --to vc4 "$work/bom.json"
+  run -- convert --library-text --to vc4 "$work/bom.json"
   status_is 0; out_has '{"version":"2","target":"bcm2835","algorithms":[{"a":"1"}]}'
 
   [ -n "$SIM_LIBRARY" ] && [ -f "$SIM_LIBRARY" ] || return 0
@@ -334,14 +336,15 @@ group_nesting() {
   status_is 0; err_has "tessaly: warning: the stored text:3: $too_deep"
   same_file "$work/deep-read.json" "$work/deep.json"; no_temp_in "$work"
 
-  case_begin "the 10-byte file with a byte-order mark: stored as JSON, read --pretty indents it"
+  case_begin "the 10-byte file with a byte-order mark: stored as JSON, read --pretty indents it untyped"
   # libcamera cannot read these bytes, so the check refuses them without --force.
   run -- write "${sim[@]}" --yes "$work/bom.json"
   status_is 1; err_has "does not load"
   run -- write "${sim[@]}" --yes --force "$work/bom.json"
   status_is 0; err_has "bytes, JSON, layout legacy"
   run -- read "${sim[@]}" --pretty
-  status_is 0; err_empty
+  status_is 0; err_has "tessaly: warning: libcamera cannot read the stored text (line 1: "
+  err_has "it is indented with its values as they are"; err_lines_are 1
   [ "$(cat "$work/out")" = "$(printf '{\n    "a": 1\n}')" ] || fail "indented as: $(cat "$work/out")"
 }
 
@@ -353,7 +356,7 @@ group_layout() {
     case_begin "layout of $text, to $to"
     printf '%b' "$text" >"$work/layout.json"
     # --force: a repeated key is refused otherwise, before the layout is seen.
-    run -- convert --force --to "$to" "$work/layout.json"
+    run -- convert --force --library-text --to "$to" "$work/layout.json"
     "${stream}_has" "$message"
   done <<'TABLE'
 {"vers\\u0069on": 2, "target": "pi\\u0073p", "algorithms": []}|pisp|err|has the pisp layout already
