@@ -303,6 +303,40 @@ TEST(Check, AgreesWithLibcameraOnTheLabelledFixtures) {
     EXPECT_GT(rows, 0);
 }
 
+// Findings whose words matter: libcamera's own message, what it does in
+// place of what the file means, and a warning on a file that does not load
+// saying what libcamera would do if it loaded.
+TEST(Check, SaysWhatLibcameraDoesInItsOwnWords) {
+    struct Case {
+        const char* file;
+        const char* target;
+        const char* path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"awb_transverse_zero.json", "bcm2835", "algorithms[0].\"rpi.awb\".transverse_pos",
+         "(\"AwbConfig: transverse_pos/neg must be > 0\")"},
+        {"target_list.json", "pisp", "", "the file is for bcm2835 (a target that is not text is read as bcm2835)"},
+        {"agc_metering_none_pisp.json", "pisp", "algorithms[0].\"rpi.agc\".metering_modes",
+         "the hardware's weights are programmed from past the end of the empty table"},
+        {"awb_ct_curve_nan_first.json", "bcm2835", "algorithms[0].\"rpi.awb\".ct_curve[0]",
+         "; write the colour temperature as a number"},
+        {"awb_empty.json", "bcm2835", "algorithms[0].\"rpi.awb\"",
+         "(\"Bayesian AWB mis-configured - switch to Grey method\")"},
+        {"af_speed_missing.json", "bcm2835", "algorithms[0].\"rpi.af\".speeds.normal.retrigger_delay",
+         "(\"Missing parameter \"retrigger_delay\"\")"},
+        {"alsc_corner_text_asymmetry.json", "bcm2835", "algorithms[0].\"rpi.alsc\".corner_strength",
+         "; if it loaded, libcamera ignores it and uses its default;"},
+        {"cac_vc4_one.json", "bcm2835", "algorithms[0].\"rpi.cac\"", "; libcamera loads the block, and it does nothing"},
+    };
+    for (const Case& c : cases) {
+        const Report report = checkText(testData(std::string("check/libcamera/") + c.file), c.target);
+        const Finding* finding = findingAt(report, c.path);
+        ASSERT_NE(finding, nullptr) << c.file << ": nothing at " << c.path;
+        EXPECT_NE(finding->message().find(c.says), std::string::npos) << c.file << ": " << finding->message();
+    }
+}
+
 // libcamera's own files, each for its own target: only the findings that are
 // true of them, word for word.
 TEST(Check, MakesOfLibcamerasOwnFilesOnlyTheirTrueFindings) {

@@ -59,11 +59,11 @@ void afModes(const Scope& scope, const char* key, std::initializer_list<const ch
         return;
     }
     const Node& modes = scope.holder[key];
-    const Scope within{modes, scope.path.member(key), scope.out};
-    wanted(within, "normal", noNormal, hint);
+    const Scope listed{modes, scope.path.member(key), scope.out};
+    wanted(listed, "normal", noNormal, hint);
     for (const char* name : names) {
         if (modes.has(name)) {
-            applyTable(table, Scope{modes[name], within.path.member(name), scope.out});
+            applyTable(table, Scope{modes[name], listed.path.member(name), scope.out});
         }
     }
 }

@@ -250,12 +250,12 @@ void constraintChannels(const Scope& channel, std::size_t channels) {
     const Node& constraints = channel.holder["channel_constraints"];
     const std::vector<Node>& entries = entriesOf(constraints);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Node& number = entries[i]["channel"];
-        const Reading reading = readAs(Reader::Uint32, number);
+        const Node& given = entries[i]["channel"];
+        const Reading reading = readAs(Reader::Uint32, given);
         if (reading.ok && reading.number >= static_cast<double>(channels)) {
-            channel.out.add(Reaction::Loads, number, entries[i],
+            channel.out.add(Reaction::Loads, given, entries[i],
                             entryPath(channel.path.member("channel_constraints"), constraints, i).member("channel"),
-                            "channel " + shownValue(number) + ", where the AGC has " + std::to_string(channels) +
+                            "channel " + shownValue(given) + ", where the AGC has " + std::to_string(channels) +
                                 (channels == 1 ? " channel (0)" : " channels (0 to " + std::to_string(channels - 1) + ")"),
                             "libcamera skips the constraint at every frame, with a debug line only; name a channel "
                             "that exists, or remove the constraint");

@@ -17,9 +17,9 @@ namespace {
 // on all the same, with libcamera's defaults.
 void stagesOf(const Scope& configuration) {
     for (const char* stage : {"sdn", "cdn", "tdn"}) {
-        const Node& value = configuration.holder[stage];
-        if (value.exists() && !value.isObject() && !(value.isScalar() && value.text == "true")) {
-            configuration.fault(Reaction::Loads, stage, value, shownValue(value) + " is present",
+        const Node& member = configuration.holder[stage];
+        if (member.exists() && !member.isObject() && !(member.isScalar() && member.text == "true")) {
+            configuration.fault(Reaction::Loads, stage, member, shownValue(member) + " is present",
                                 "libcamera turns the stage on by its presence, with its default values; remove the "
                                 "member to turn the stage off");
         }
