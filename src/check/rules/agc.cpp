@@ -114,26 +114,23 @@ void agcChannelsPresent(const Scope& scope) {
 // The quantiles of a constraint bound a share of the histogram; libcamera
 // checks neither their range nor their order.
 void constraintQuantiles(const Scope& scope) {
-    const Reading lo = readAs(Reader::Number, scope.holder["q_lo"]);
-    const Reading hi = readAs(Reader::Number, scope.holder["q_hi"]);
+    const Node& qLo = scope.holder["q_lo"];
+    const Node& qHi = scope.holder["q_hi"];
+    const Reading lo = readAs(Reader::Number, qLo);
+    const Reading hi = readAs(Reader::Number, qHi);
     if (!lo.ok || !hi.ok) {
         return;  // the rows of the two say why
     }
-    const char* const hint = "give q_lo and q_hi from 0 to 1, q_lo the lower";
-    for (const char* key : {"q_lo", "q_hi"}) {
-        const Reading& q = key[2] == 'l' ? lo : hi;
-        if (q.number < 0 || q.number > 1) {
-            scope.fault(Reaction::Loads, key, scope.holder[key], shownValue(scope.holder[key]) + " is not from 0 to 1",
-                        std::string("libcamera does not check it, so the constraint measures another part of the "
-                                    "histogram than the one meant; ") + hint);
-            return;
-        }
-    }
-    if (lo.number > hi.number) {
-        scope.fault(Reaction::Loads, "q_lo", scope.holder["q_lo"],
-                    "q_lo " + shownValue(scope.holder["q_lo"]) + " is above q_hi " + shownValue(scope.holder["q_hi"]),
-                    std::string("libcamera does not check the order, so the constraint measures another part of the "
-                                "histogram than the one meant; ") + hint);
+    const std::string remedy = "libcamera does not check it, so the constraint measures another part of the histogram "
+                               "than the one meant; give q_lo and q_hi from 0 to 1, q_lo the lower";
+    const auto outside = [](double q) { return q < 0 || q > 1; };
+    if (outside(lo.number) || outside(hi.number)) {
+        const char* key = outside(lo.number) ? "q_lo" : "q_hi";
+        scope.fault(Reaction::Loads, key, scope.holder[key], shownValue(scope.holder[key]) + " is not from 0 to 1",
+                    remedy);
+    } else if (lo.number > hi.number) {
+        scope.fault(Reaction::Loads, "q_lo", qLo, "q_lo " + shownValue(qLo) + " is above q_hi " + shownValue(qHi),
+                    remedy);
     }
 }
 

@@ -59,8 +59,8 @@ void alscLuminance(const Scope& scope) {
     }
 }
 
-// The colour temperatures of a calibration list, or none when an entry's
-// does not read (its row says why).
+// The colour temperatures of a calibration list, and whether every one of
+// them reads (where one does not, its row says why).
 std::vector<double> calibrationCts(const Node& list, bool& read) {
     std::vector<double> cts;
     read = true;
@@ -91,7 +91,7 @@ void alscCalibrationsAgree(const Scope& scope) {
         const char* empty = crCts.empty() ? "calibrations_Cr" : "calibrations_Cb";
         scope.fault(Reaction::Loads, empty, scope.holder[empty],
                     scope.holder.has(empty) ? "no calibration" : "it is missing",
-                    "libcamera corrects the colour shading of that channel nowhere; give both lists, with the same "
+                    "libcamera does not correct the colour shading of that channel; give both lists, with the same "
                     "colour temperatures");
     } else if (crRead && cbRead && !sameCts(crCts, cbCts)) {
         scope.fault(Reaction::Loads, "calibrations_Cb", cb,
