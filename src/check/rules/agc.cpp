@@ -139,11 +139,15 @@ const Table kMeteringMode = {
           "AgcMeteringMode: Incorrect number of weights"),
 };
 
-// Weights that the hardware cannot take as they are.
+// Weights that the hardware cannot take as they are; a NaN or infinite one
+// has its warning from the weights' row.
 void meteringWeightValues(const Scope& scope) {
     const std::string& target = scope.out.target();
     for (const Node& weight : entriesOf(scope.holder["weights"])) {
         const double w = readAs(Reader::Number, weight).number;
+        if (!std::isfinite(w)) {
+            continue;
+        }
         if (target == kTargetPisp && !(w >= 0 && w <= 15 && w == std::floor(w))) {
             scope.fault(Reaction::Loads, "weights", weight, "weight " + shownValue(weight) + " is not a whole number from 0 to 15",
                         "libcamera rounds or clamps it into the 4 bits that the pisp hardware has for a weight, every "
