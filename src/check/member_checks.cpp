@@ -25,7 +25,7 @@ void modeList(const Scope& scope, const char* key, bool needed, const std::strin
     if (modes.isList()) {
         scope.fault(Reaction::Loads, key, modes, "the modes are a list, not an object of named modes",
                     "libcamera keeps only the last one, named \"\", so no program can select a mode by name; "
-                    "write an object such as { \"normal\": { ... } }");
+                    "write an object such as { \"" + std::string(*selectable.begin()) + "\": { ... } }");
         return;
     }
     const std::vector<Node>& entries = entriesOf(modes);
