@@ -3,8 +3,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
-#include "report_text.hpp"
 #include "safe_text.hpp"
 
 namespace tessaly {
@@ -138,12 +138,17 @@ std::string diffJson(const Diff& diff, const std::string& before, const std::str
 
 std::vector<std::string> changesOnModule(const std::string& stored, const std::string& written, std::size_t shown) {
     const Document before(stored);
-    const std::vector<Finding> faults = readFaults(before);
-    if (!faults.empty()) {
-        return {"changes: not known, since libcamera cannot read the tuning file that the module stores (" +
-                formatFinding("stored file", faults.front()) + ")"};
-    }
     const Document after(written);
+    for (const auto& [document, whose] : {std::pair{&before, "the tuning file that the module stores"},
+                                          std::pair{&after, "the new tuning file"}}) {
+        const std::vector<Finding> faults = readFaults(*document);
+        if (!faults.empty()) {
+            const Finding& fault = faults.front();
+            return {std::string("changes: not known, since libcamera cannot read ") + whose + " (" +
+                    (fault.line != 0 ? "line " + std::to_string(fault.line) + ": " : std::string()) +
+                    fault.message() + ")"};
+        }
+    }
     const Diff changes = diff(before, after);
     if (changes.same()) {
         return {stored == written ? "the module already stores this tuning, byte for byte"
