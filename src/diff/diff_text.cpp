@@ -156,7 +156,7 @@ std::vector<std::string> changesOnModule(const std::string& stored, const std::s
                                     "reads them alike)"};
     }
     std::vector<std::string> lines = {"changes against the tuning file that the module stores:"};
-    for (std::string& line : diffLines(changes, shown)) {
+    for (const std::string& line : diffLines(changes, shown)) {
         lines.push_back("  " + line);
     }
     lines.push_back("  " + diffSummary(changes));

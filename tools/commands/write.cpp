@@ -263,7 +263,7 @@ void showPreview(const WriteRequest& request, const Payload& payload, const std:
         "duration:   " + duration,
         "libcamera:  " + payload.libcamera};
     lines.insert(lines.end(), changes.begin(), changes.end());
-    lines.push_back("This replaces the tuning file that the module stores now.");
+    lines.emplace_back("This replaces the tuning file that the module stores now.");
     sayHints(lines);
 }
 
