@@ -11,7 +11,7 @@
 
 #include "harness.hpp"
 #include "ovelin_tessaly.hpp"
-#include "tuning_diff.hpp"
+#include "src/diff/tuning_diff.hpp"
 
 namespace bench {
 

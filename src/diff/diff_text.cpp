@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "diff_text.hpp"
+#include "src/diff/diff_text.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
-#include "safe_text.hpp"
+#include "src/check/safe_text.hpp"
 
 namespace tessaly {
 

@@ -2,7 +2,7 @@
 // The comparison: the file level (layout, version, target), then the blocks
 // matched by name, then their members. Scalars that read as numbers are
 // compared as numbers, as libcamera reads them; lists of numbers as tables.
-#include "tuning_diff.hpp"
+#include "src/diff/tuning_diff.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -14,12 +14,12 @@
 
 #include <boost/property_tree/ptree.hpp>
 
-#include "blocks.hpp"
-#include "document.hpp"
+#include "src/check/blocks.hpp"
+#include "src/check/document.hpp"
 #include "ovelin_tessaly.hpp"
-#include "safe_text.hpp"
-#include "targets.hpp"
-#include "value_readers.hpp"
+#include "src/check/safe_text.hpp"
+#include "src/check/targets.hpp"
+#include "src/check/value_readers.hpp"
 
 namespace tessaly {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "diff_text.hpp"
 #include "ovelin_tessaly.hpp"
+#include "src/diff/diff_text.hpp"
+#include "src/diff/tuning_diff.hpp"
 #include "test_data.hpp"
-#include "tuning_diff.hpp"
 
 namespace tessaly {
 namespace {

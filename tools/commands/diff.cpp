@@ -14,9 +14,9 @@
 #include "commands/registry.hpp"
 #include "module/module_options.hpp"
 #include "module/stored_text.hpp"
-#include "diff_text.hpp"
-#include "report_text.hpp"
-#include "tuning_diff.hpp"
+#include "src/check/report_text.hpp"
+#include "src/diff/diff_text.hpp"
+#include "src/diff/tuning_diff.hpp"
 
 namespace tessaly {
 
