@@ -2,6 +2,7 @@
 // The extension module tessaly._tessaly, which the package tessaly
 // re-exports: the camera module's tuning file for Python programs.
 #include "binding.hpp"
+#include "signal_watch.hpp"
 
 #ifndef TESSALY_VERSION
 #error "TESSALY_VERSION names the project's version"
@@ -21,6 +22,7 @@ PYBIND11_MODULE(_tessaly, module) {
     python::defineErrors(module);
     python::defineTuning(module);
     python::defineModule(module);
+    python::defineExitWait(module);
     // The classes belong to the package that users import.
     for (const char* name : {"Module", "Finding", "Report", "Board"}) {
         module.attr(name).attr("__module__") = "tessaly";
@@ -28,7 +30,7 @@ PYBIND11_MODULE(_tessaly, module) {
     pybind11::list names;
     for (const char* name : {"Module", "export", "convert", "convert_pisp", "check", "board", "resample_table",
                              "TEMPLATE", "Finding", "Report", "Board", "Error", "BusError", "NoModuleError",
-                             "TransferError", "UpdateError", "VerifyError", "StoredDataError", "TuningError",
+                             "TransferError", "BusyError", "UpdateError", "VerifyError", "StoredDataError", "TuningError",
                              "TuningWarning"}) {
         names.append(name);
     }

@@ -13,7 +13,7 @@
 #include "board.hpp"
 #include "conversion.hpp"
 #include "json_scan.hpp"
-#include "library_lines.hpp"
+#include "exchange/facade_without_module.hpp"
 #include "ovelin_tessaly.hpp"
 #include "report_text.hpp"
 #include "targets.hpp"
@@ -45,13 +45,9 @@ std::vector<std::string> gateHints(const TextRefusal& refusal, const std::string
     return {};
 }
 
-// The facade's vc4 conversion, on a facade without a module: its
-// constructor's line about the missing bus node is kept out of sight.
+// The facade's vc4 conversion, on a facade without a module.
 int legacyToVc4(std::string& text) {
-    LibraryLines quiet;
-    constexpr int kNoBus = -1;
-    Ovelin::OvelinUtils facade(kNoBus);
-    return facade.convert(text);
+    return exchange::facadeWithoutModule()->convert(text);
 }
 
 std::string convertTo(const std::string& layout, std::string text, const std::string& name) {

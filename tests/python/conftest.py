@@ -55,6 +55,7 @@ def emulated(tmp_path):
     a fresh interpreter with the emulator preloaded, on a fresh module of its
     own (its state in tmp_path), in virtual time unless TIME says otherwise.
     `stored` (bytes) is the module's raw state: the blob that it stores.
+    Its backups go to tmp_path/"state"/tessaly/backups ($XDG_STATE_HOME).
     `settings` are OVELIN_SIM_* variables without their prefix, e.g.
     STATUS="2"; None leaves one unset. Whatever the scenario prints before
     its outcome is the outcome's `printed`, which must be empty unless
@@ -63,7 +64,8 @@ def emulated(tmp_path):
 
     def run(code, stored=None, expect_printed=False, **settings):
         environment = {key: value for key, value in os.environ.items() if not key.startswith("OVELIN_SIM_")}
-        environment.update(OVELIN_SIM_BUSES="1", OVELIN_SIM_STATE=str(state), OVELIN_SIM_TIME="virtual")
+        environment.update(OVELIN_SIM_BUSES="1", OVELIN_SIM_STATE=str(state), OVELIN_SIM_TIME="virtual",
+                           XDG_STATE_HOME=str(tmp_path / "state"))
         for key, value in settings.items():
             environment.pop(f"OVELIN_SIM_{key}", None)
             if value is not None:

@@ -107,7 +107,8 @@ def test_the_info_words(emulated):
 VERSION = "result = tessaly.Module(1).version"
 PRESENT = "result = tessaly.Module(1).present"
 READ = "result = tessaly.Module(1).read_json()"
-WRITE = f"tessaly.Module(1).write_json({SMALL!r})"
+# Without a backup, whose reads come first (their faults are BACKUP_FAILURES).
+WRITE = f"tessaly.Module(1).write_json({SMALL!r}, backup=False)"
 OPENED = "the update was opened, so the module may hold no usable tuning file"
 KEPT = "nothing was stored: the module keeps its tuning file"
 
@@ -130,11 +131,15 @@ FAILURES = {
                       {"errno": errno.EIO, "step": "reading the version word"}, "try again"),
     "select-fails": ({"FAIL": "select=1"}, None, VERSION, "TransferError",
                      {"step": "selecting the address 0x0c"}, "failed: Input/output error (EIO)"),
-    # A gate that failed without a cause is asked again; the failure value
-    # of the library may be a true word.
-    "identity-partial": ({"FAIL": "partial=1"}, None, VERSION, None, 0x00010006, ""),
+    # The identity is asked once: a transfer that the kernel reports
+    # incomplete is a failed one. The failure value of the library may be a
+    # true word.
+    "identity-partial": ({"FAIL": "partial=1"}, None, VERSION, "TransferError",
+                         {"errno": None, "step": "reading the module's identity"}, "the transfer did not complete"),
     "version-is-the-failure-value": ({"VERSION": "0xFFFFFFFE"}, None, VERSION, None, 0xFFFFFFFE, ""),
-    "identity-partial-read": ({"FAIL": "partial=1"}, None, READ, None, STORED, ""),
+    "identity-partial-read": ({"FAIL": "partial=1"}, None, READ, "TransferError", {"errno": None}, ""),
+    "too-large-to-hold": ({"SIZE": "0x7FFFFFC1"}, None, READ, "StoredDataError", {},
+                          "announces a stored size of 2147483585 bytes, more than can be held"),
     "block-fails": ({"FAIL": "rdwr=5"}, None, READ, "TransferError",
                     {"errno": errno.EIO, "step": "reading block 3 of the stored data"}, ""),
     "nothing-stored": ({"SIZE": "0xFFFFFFFF"}, None, READ, "StoredDataError", {},
@@ -164,6 +169,10 @@ FAILURES = {
     "not-verified": ({"COMMIT": "keep"}, None,
                      f"module = tessaly.Module(1); module.write_json({SMALL!r}, verify=False); "
                      "result = module.read_json()", None, STORED, ""),
+    # The read-back compares the bytes: what the module kept is as long as
+    # the text sent.
+    "read-back-same-length": ({"COMMIT": "keep"}, zlib.compress(SMALL.replace("2", "3").encode()), WRITE,
+                              "VerifyError", {"offset": SMALL.index("2")}, "bytes read back, 16 sent"),
 }
 
 
