@@ -25,6 +25,7 @@
 #include "module/protocol.hpp"
 #include "module_failures.hpp"
 #include "report_text.hpp"
+#include "safe_text.hpp"
 #include "signal_watch.hpp"
 #include "targets.hpp"
 #include "tuning_check.hpp"
@@ -66,22 +67,6 @@ std::size_t firstDifference(const std::string& a, const std::string& b) {
     return at;
 }
 
-// A text as a message quotes it: a NUL or another control character as
-// \xNN, so that nothing cuts the message short or breaks its line.
-std::string quoted(const std::string& text) {
-    std::string shown;
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-            shown += escape;
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
 // An int argument in [0, max], as ValueError names the range; a bool or
 // another type is a TypeError.
 unsigned long long intArgument(const py::handle& value, const char* what, unsigned long long max) {
@@ -118,17 +103,17 @@ int busArgument(const py::handle& bus) {
     }
     const std::string name = text.cast<std::string>();
     if (name.find('\0') != std::string::npos) {
-        throw py::value_error("invalid bus '" + quoted(name) + "': a bus name holds no NUL character");
+        throw py::value_error("invalid bus '" + printableText(name) + "': a bus name holds no NUL character");
     }
     const Ovelin::bus_name::Reading reading = Ovelin::bus_name::readBusName(name);
     switch (reading.fault) {
     case Ovelin::bus_name::Fault::None:
         break;
     case Ovelin::bus_name::Fault::NotABusName:
-        throw py::value_error("invalid bus '" + quoted(name) + "': give N, i2c-N or /dev/i2c-N");
+        throw py::value_error("invalid bus '" + printableText(name) + "': give N, i2c-N or /dev/i2c-N");
     case Ovelin::bus_name::Fault::NotANumber:
-        throw py::value_error("invalid bus number '" + quoted(std::string(reading.number)) + "' in '" + quoted(name) +
-                              "'");
+        throw py::value_error("invalid bus number '" + printableText(reading.number) + "' in '" +
+                              printableText(name) + "'");
     case Ovelin::bus_name::Fault::TooLarge:
         throw py::value_error("bus number '" + std::string(reading.number) + "' is too large (at most " +
                               std::to_string(Ovelin::bus_name::kMaxBusNumber) + ")");

@@ -12,10 +12,11 @@
 #include "binding.hpp"
 #include "board.hpp"
 #include "conversion.hpp"
-#include "json_scan.hpp"
 #include "exchange/facade_without_module.hpp"
+#include "json_scan.hpp"
 #include "ovelin_tessaly.hpp"
 #include "report_text.hpp"
+#include "safe_text.hpp"
 #include "targets.hpp"
 #include "text_gate.hpp"
 
@@ -153,7 +154,9 @@ ReportView viewOf(const Report& report, const std::string& name) {
 std::string targetArgument(const std::string& name) {
     const std::optional<std::string> target = targetOfPipeline(name);
     if (!target) {
-        throw py::value_error("unknown target '" + name + "': " + knownTargets() + " (vc4 names bcm2835)");
+        // A NUL or a control character is shown, not let cut the message short.
+        throw py::value_error("unknown target '" + printableText(name) + "': " + knownTargets() +
+                              " (vc4 names bcm2835)");
     }
     return *target;
 }

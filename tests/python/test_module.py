@@ -46,6 +46,8 @@ def test_a_bus_as_the_tool_takes_it(bus):
     ("/dev/i2c-99999999999999999999", "bus number '99999999999999999999' is too large (at most 2147483647)"),
     (-1, "bus number -1 is out of range (0 to 2147483647)"),
     (2**31, "bus number 2147483648 is out of range (0 to 2147483647)"),
+    (2**64, "bus number 18446744073709551616 is out of range (0 to 2147483647)"),
+    ("i2c-1\x00x", "invalid bus 'i2c-1\\x00x': a bus name holds no NUL character"),
 ])
 def test_a_bus_that_is_no_bus(bus, message):
     with pytest.raises(ValueError, match=re.escape(message)):
@@ -82,9 +84,18 @@ def test_a_text_that_the_module_could_not_give_back(text):
         module.write_json(text)
 
 
-@pytest.mark.parametrize("index, error", [(-1, ValueError), (2**32, ValueError), ("3", TypeError)])
-def test_an_info_index_out_of_range(index, error):
-    with tessaly.Module(1) as module, pytest.raises(error):
+@pytest.mark.parametrize("index, error, message", [
+    (-1, ValueError, "info index -1 is out of range (0 to 4294967295)"),
+    (2**32, ValueError, "info index 4294967296 is out of range (0 to 4294967295)"),
+    (2**64, ValueError, "info index 18446744073709551616 is out of range (0 to 4294967295)"),
+    ("3", TypeError, "info index must be an int, not str"),
+    (3.0, TypeError, "info index must be an int, not float"),
+    (True, TypeError, "info index must be an int, not bool"),
+])
+def test_an_info_index_out_of_range(index, error, message):
+    """As a bus number: a wrong type is a TypeError, an int outside the
+    range a ValueError that names it."""
+    with tessaly.Module(1) as module, pytest.raises(error, match=re.escape(message)):
         module.info(index)
 
 
@@ -148,6 +159,8 @@ FAILURES = {
                    "stores no tuning file (its size register says that it stores 0 bytes)"),
     "no-inflate": ({}, b"no zlib stream", READ, "StoredDataError", {}, "stores does not inflate: "),
     "inflates-to-nothing": ({}, zlib.compress(b""), READ, "StoredDataError", {}, "inflates to an empty text"),
+    "not-utf8": ({}, zlib.compress(b'{"a":"\xff"}'), READ, "StoredDataError", {"offset": 6},
+                 "the module's tuning file on /dev/i2c-1 is no UTF-8 text (from byte 6 on)\n  read_bytes() gives"),
     "flag-fails": ({"FAIL": "write=1"}, None, WRITE, "TransferError", {"step": "opening the update"}, KEPT),
     "checksum-fails": ({"FAIL": "write=2"}, None, WRITE, "TransferError", {"step": "sending the checksum"}, OPENED),
     "frame-fails": ({"FAIL": "rdwr=2"}, None, WRITE, "TransferError", {"step": "sending the data frames"}, OPENED),
