@@ -250,7 +250,7 @@ public:
             if (zlibStatus != 0) {
                 throw Failure(ErrorKind::Error,
                               "compressing the text failed (zlib status " + std::to_string(zlibStatus) + ")",
-                              {"nothing was stored: the module keeps its tuning file"});
+                              {kKeptHint});
             }
         }
         const std::optional<std::string> kept = update(text, blob, verify, backup);
@@ -351,34 +351,32 @@ private:
     };
 
     Previous keepPrevious(SignalWatch& watch) {
-        static const std::vector<std::string> kKept = {"nothing was stored: the module keeps its tuning file"};
-        const exchange::ModuleCheck check = exchange::checkModule(bus_, exchange::StoredSize::Read);
-        requirePresent(bus_, check, kKept);
-        if (check.sizeFailed) {
-            throw transferFailed(bus_, "reading the stored size", check.sizeError, kKept);
+        const exchange::ModuleCheck gate = exchange::checkModule(bus_, exchange::StoredSize::Read);
+        requirePresent(bus_, gate, {kKeptHint});
+        if (gate.sizeFailed) {
+            throw transferFailed(bus_, "reading the stored size", gate.sizeError, {kKeptHint});
         }
         Previous previous;
-        if (check.storedSize == Ovelin::protocol::kNothingStored) {
+        if (gate.storedSize == Ovelin::protocol::kNothingStored) {
             return previous;
         }
         exchange::DownloadOptions options;
         options.version = true;
         options.stop = [&] { return watch.stopRead(); };
-        const exchange::Download download = exchange::downloadStored(bus_, options);
-        if (download.outcome == exchange::Download::Outcome::Stopped) {
+        const exchange::Download stored = exchange::downloadStored(bus_, options);
+        if (stored.outcome == exchange::Download::Outcome::Stopped) {
             throw ReadStopped{};
         }
-        requireText(bus_, download, "reading the backup failed: ",
-                    {kKept.front(), "backup=False stores the text without a backup"});
+        requireText(bus_, stored, "reading the backup failed: ",
+                    {kKeptHint, "backup=False stores the text without a backup"});
         try {
             previous.backup = exchange::saveBackup(
-                download.text, exchange::backupBusLabel(bus_, exchange::emulatedStatePath().has_value()),
-                download.version);
+                stored.text, exchange::backupBusLabel(bus_, exchange::emulatedStatePath().has_value()), stored.version);
         } catch (const exchange::Fault& fault) {
-            throw faultFailure(fault, {kKept.front(), "make room for the backup, or set XDG_STATE_HOME to a folder "
-                                                      "where it can be kept; backup=False stores without one"});
+            throw faultFailure(fault, {kKeptHint, "make room for the backup, or set XDG_STATE_HOME to a folder "
+                                                  "where it can be kept; backup=False stores without one"});
         }
-        previous.text = download.text;
+        previous.text = stored.text;
         return previous;
     }
 

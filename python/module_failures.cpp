@@ -188,12 +188,12 @@ Failure uploadFailure(int bus, const exchange::Upload& upload, const std::vector
     case Verdict::Stored:
         break;
     }
-    std::vector<std::string> kept = {"nothing was stored: the module keeps its tuning file"};
+    std::vector<std::string> kept = {kKeptHint};
     kept.insert(kept.end(), hints.begin(), hints.end());
     if (!upload.started) {
         try {
             requirePresent(bus, upload.check, kept);
-        } catch (Failure& failure) {
+        } catch (const Failure& failure) {
             return failure;
         }
     }

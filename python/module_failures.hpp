@@ -20,6 +20,8 @@ namespace tessaly::python {
 
 // How the module's tuning file is named in messages, as the tool names it.
 inline constexpr const char* kStoredName = "the module's tuning file";
+// The hint of a write that failed before the update began.
+inline constexpr const char* kKeptHint = "nothing was stored: the module keeps its tuning file";
 
 // A transfer that failed: "STEP on /dev/i2c-N failed: CAUSE", TransferError
 // with its step and errno.

@@ -153,7 +153,10 @@ std::unique_ptr<ModuleLock> ModuleLock::acquire(int fd, const std::string& path,
         if (std::chrono::steady_clock::now() >= deadline) {
             const std::string holder = holderOf(fd);
             close(fd);
-            throw Fault(Fault::Kind::Busy, module + " is in use by " + holder, EWOULDBLOCK, holder);
+            std::string message = module;
+            message += " is in use by ";
+            message += holder;
+            throw Fault(Fault::Kind::Busy, message, EWOULDBLOCK, holder);
         }
         if (!told && waiting) {
             waiting(module + " is in use by " + holderOf(fd) + "; waiting up to " +

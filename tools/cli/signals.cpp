@@ -159,7 +159,8 @@ std::atomic<bool> g_takerEnds{false};
 
 void takeHeldSignals() {
     const sigset_t held = heldSet();
-    const timespec tick{0, 50 * 1000 * 1000};
+    constexpr long kTickNanoseconds = 50L * 1000 * 1000;
+    const timespec tick{0, kTickNanoseconds};
     while (!g_takerEnds.load()) {
         const int sig = sigtimedwait(&held, nullptr, &tick);
         if (sig > 0) {
