@@ -7,6 +7,8 @@
 
 #include <pybind11/stl.h>
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -15,20 +17,21 @@
 #include <utility>
 
 #include "binding.hpp"
-#include "exchange/backup.hpp"
-#include "exchange/download.hpp"
-#include "exchange/facade_without_module.hpp"
-#include "exchange/module_lock.hpp"
-#include "exchange/upload.hpp"
-#include "exchange/words.hpp"
-#include "module/bus_name.hpp"
-#include "module/protocol.hpp"
+#include "src/exchange/backup.hpp"
+#include "src/exchange/download.hpp"
+#include "src/exchange/facade_without_module.hpp"
+#include "src/exchange/module_lock.hpp"
+#include "src/exchange/upload.hpp"
+#include "src/exchange/words.hpp"
+#include "src/module/bus_name.hpp"
+#include "src/module/protocol.hpp"
 #include "module_failures.hpp"
-#include "report_text.hpp"
-#include "safe_text.hpp"
+#include "src/check/report_text.hpp"
+#include "src/check/safe_text.hpp"
 #include "signal_watch.hpp"
-#include "targets.hpp"
-#include "tuning_check.hpp"
+#include "without_gil.hpp"
+#include "src/check/targets.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly::python {
 
@@ -152,8 +155,7 @@ public:
     explicit Module(const py::handle& bus) : bus_(busArgument(bus)) {
         // Opened once here to raise the cause; each operation opens the bus
         // for itself.
-        const py::gil_scoped_release release;
-        if (const int error = exchange::tryOpen(bus_)) {
+        if (const int error = withoutGil([&] { return exchange::tryOpen(bus_); })) {
             throw nodeFailure(bus_, error);
         }
     }
@@ -165,9 +167,10 @@ public:
 
     // Waits, without the GIL, for the operation that another thread runs.
     void close() {
-        const py::gil_scoped_release release;
-        const std::lock_guard<std::mutex> lock(mutex_);
-        closed_ = true;
+        withoutGil([&] {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            closed_ = true;
+        });
     }
 
     bool present() {
@@ -219,10 +222,7 @@ public:
     py::object readTuning() {
         std::string text = readStored();
         decoded(bus_, text);
-        {
-            const py::gil_scoped_release release;
-            gatedDocument(text, kStoredName);
-        }
+        withoutGil([&] { gatedDocument(text, kStoredName); });
         py::object tuning = py::module_::import("json").attr("loads")(py::bytes(text));
         if (!py::isinstance<py::dict>(tuning)) {
             throw Failure(ErrorKind::Tuning, std::string(kStoredName) + " is no tuning file: its top level is not a "
@@ -244,24 +244,20 @@ public:
                                   ", which the module could not give back as a tuning file");
         }
         std::vector<unsigned char> blob;
-        {
-            const py::gil_scoped_release release;
-            const int zlibStatus = exchange::facadeWithoutModule()->compression(text, blob);
-            if (zlibStatus != 0) {
-                throw Failure(ErrorKind::Error,
-                              "compressing the text failed (zlib status " + std::to_string(zlibStatus) + ")",
-                              {kKeptHint});
-            }
+        const int zlibStatus = withoutGil([&] { return exchange::facadeWithoutModule()->compression(text, blob); });
+        if (zlibStatus != 0) {
+            throw Failure(ErrorKind::Error, "compressing the text failed (zlib status " + std::to_string(zlibStatus) + ")",
+                          {kKeptHint});
         }
         const std::optional<std::string> kept = update(text, blob, verify, backup);
         return kept ? py::object(py::str(*kept)) : py::object(py::none());
     }
 
 private:
-    // Runs `step` with the GIL released, the module to itself (one call at a
-    // time per Module, and the module's lock against other processes) and
-    // the signals watched for a read to stop on. An operation that ends
-    // while the interpreter exits parks its thread.
+    // Runs `step` with the GIL released (withoutGil), the module to itself
+    // (one call at a time per Module, and the module's lock against other
+    // processes) and the signals watched for a read to stop on. An
+    // operation that ends while the interpreter exits parks its thread.
     template <typename Step>
     auto exclusively(Step&& step) -> decltype(step(std::declval<SignalWatch&>())) {
         if (closed_.load()) {
@@ -269,37 +265,44 @@ private:
         }
         ReadStop stop;
         try {
-            const py::gil_scoped_release release;
-            parkWhileExiting();
-            const std::lock_guard<std::mutex> lock(mutex_);
-            if (closed_.load()) {
-                throw std::invalid_argument("I/O operation on a closed tessaly.Module");
-            }
-            std::unique_ptr<exchange::ModuleLock> moduleLock;
-            try {
-                moduleLock = exchange::ModuleLock::forModule(bus_);
-            } catch (const exchange::Fault& fault) {
-                throw faultFailure(fault);
-            }
-            std::optional<decltype(step(std::declval<SignalWatch&>()))> result;
-            std::exception_ptr failure;
-            {
-                SignalWatch watch(SignalWatch::Kind::Read, stop);
-                try {
-                    result.emplace(step(watch));
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            }
-            // The GIL may not be taken again once the interpreter exits.
-            parkWhileExiting();
-            if (failure) {
-                std::rethrow_exception(failure);
-            }
-            return std::move(*result);
+            return withoutGil([&] { return underLock(step, stop); });
         } catch (const ReadStopped&) {
             stop.raise();
         }
+    }
+
+    // The part of exclusively() without the GIL.
+    template <typename Step>
+    auto underLock(Step& step, ReadStop& stop) -> decltype(step(std::declval<SignalWatch&>())) {
+        parkWhileExiting();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (closed_.load()) {
+            throw std::invalid_argument("I/O operation on a closed tessaly.Module");
+        }
+        std::unique_ptr<exchange::ModuleLock> moduleLock;
+        try {
+            moduleLock = exchange::ModuleLock::forModule(bus_);
+        } catch (const exchange::Fault& fault) {
+            throw faultFailure(fault);
+        }
+        std::optional<decltype(step(std::declval<SignalWatch&>()))> result;
+        std::exception_ptr failure;
+        {
+            SignalWatch watch(SignalWatch::Kind::Read, stop);
+            try {
+                result.emplace(step(watch));
+            } catch (const abi::__forced_unwind&) {
+                throw;  // the end of this thread, which must go on
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        // The GIL may not be taken again once the interpreter exits.
+        parkWhileExiting();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        return std::move(*result);
     }
 
     // The stored text; a stop of the watch ends it.
@@ -431,8 +434,7 @@ py::object exportTuning(const py::handle& bus, const std::optional<std::string>&
     std::string exported;
     Report report;
     std::vector<Finding> changes;
-    {
-        py::gil_scoped_release release;
+    withoutGil([&] {
         const std::unique_ptr<Document> document = gatedDocument(stored, kStoredName);
         exported = convertedText(*document, kStoredName, layoutOfTarget(asked));
         const Document result(exported);
@@ -440,7 +442,7 @@ py::object exportTuning(const py::handle& bus, const std::optional<std::string>&
         if (exported != stored) {
             changes = defaultModeChanges(*document, result);
         }
-    }
+    });
     if (!report.loads()) {
         std::vector<std::string> errors;
         for (const Finding& finding : report.findings) {

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "exchange/words.hpp"
-#include "module/protocol.hpp"
+#include "src/exchange/words.hpp"
+#include "src/module/protocol.hpp"
 
 namespace tessaly::python {
 
@@ -116,7 +116,7 @@ void requireText(int bus, const exchange::Download& download, const std::string&
         throw prefixed(storedData("the data that " + module + " stores inflates to an empty text, which is no tuning "
                                   "file", hints));
     case Outcome::NoInflate:
-        throw prefixed(storedData("the data that " + module + " stores does not inflate: " + download.detail, hints));
+        throw prefixed(storedData("the data that " + module + " stores does not inflate: " + inflateFault(download.detail), hints));
     case Outcome::TooLarge:
         throw prefixed(storedData(module + " announces a stored size of " +
                                       (download.announced ? std::to_string(*download.announced) + " bytes, "

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "binding.hpp"
-#include "exchange/download.hpp"
-#include "exchange/fault.hpp"
-#include "exchange/identity.hpp"
-#include "exchange/upload.hpp"
+#include "src/exchange/download.hpp"
+#include "src/exchange/fault.hpp"
+#include "src/exchange/identity.hpp"
+#include "src/exchange/upload.hpp"
 
 namespace tessaly::python {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "exchange/backup.hpp"
+#include "src/exchange/backup.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "exchange/fault.hpp"
-#include "exchange/state_dir.hpp"
-#include "exchange/words.hpp"
+#include "src/exchange/fault.hpp"
+#include "src/exchange/state_dir.hpp"
+#include "src/exchange/words.hpp"
 
 namespace tessaly::exchange {
 

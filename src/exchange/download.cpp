@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "exchange/download.hpp"
+#include "src/exchange/download.hpp"
 
 #include <unistd.h>
 
@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "exchange/facade_without_module.hpp"
-#include "exchange/identity.hpp"
-#include "module/protocol.hpp"
+#include "src/exchange/facade_without_module.hpp"
+#include "src/exchange/identity.hpp"
+#include "src/module/protocol.hpp"
 #include "ovelin_tessaly.hpp"
 
 namespace tessaly::exchange {

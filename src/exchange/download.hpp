@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "exchange/library_lines.hpp"
+#include "src/exchange/library_lines.hpp"
 
 namespace tessaly::exchange {
 

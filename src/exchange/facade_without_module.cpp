@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "exchange/facade_without_module.hpp"
+#include "src/exchange/facade_without_module.hpp"
 
-#include "exchange/library_lines.hpp"
+#include "src/exchange/library_lines.hpp"
 
 namespace tessaly::exchange {
 

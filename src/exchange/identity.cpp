@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "exchange/identity.hpp"
+#include "src/exchange/identity.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <vector>
 
-#include "exchange/words.hpp"
-#include "module/protocol.hpp"
+#include "src/exchange/words.hpp"
+#include "src/module/protocol.hpp"
 #include "ovelin_tessaly.hpp"
 
 namespace tessaly::exchange {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "exchange/library_lines.hpp"
+#include "src/exchange/library_lines.hpp"
 
 namespace Ovelin {
 class Device;

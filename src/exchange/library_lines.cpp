@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "exchange/library_lines.hpp"
+#include "src/exchange/library_lines.hpp"
 
 #include <atomic>
 #include <cstdio>

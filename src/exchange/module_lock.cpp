@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "exchange/module_lock.hpp"
+#include "src/exchange/module_lock.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,8 +13,8 @@
 #include <fstream>
 #include <vector>
 
-#include "exchange/fault.hpp"
-#include "exchange/words.hpp"
+#include "src/exchange/fault.hpp"
+#include "src/exchange/words.hpp"
 
 namespace tessaly::exchange {
 

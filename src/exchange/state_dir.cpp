@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "exchange/state_dir.hpp"
+#include "src/exchange/state_dir.hpp"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "exchange/fault.hpp"
+#include "src/exchange/fault.hpp"
 
 namespace tessaly::exchange {
 

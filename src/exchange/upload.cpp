@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "exchange/upload.hpp"
+#include "src/exchange/upload.hpp"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "exchange/identity.hpp"
-#include "module/protocol.hpp"
+#include "src/exchange/identity.hpp"
+#include "src/module/protocol.hpp"
 #include "ovelin_tessaly.hpp"
 
 namespace tessaly::exchange {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "exchange/identity.hpp"
-#include "exchange/library_lines.hpp"
+#include "src/exchange/identity.hpp"
+#include "src/exchange/library_lines.hpp"
 
 namespace tessaly::exchange {
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "exchange/words.hpp"
+#include "src/exchange/words.hpp"
 
 #include <cstdio>
 #include <cstring>
 
-#include "exchange/fault.hpp"
-#include "module/bus_name.hpp"
-#include "module/protocol.hpp"
+#include "src/exchange/fault.hpp"
+#include "src/module/bus_name.hpp"
+#include "src/module/protocol.hpp"
 
 namespace tessaly::exchange {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board.hpp"
+#include "src/check/board.hpp"
 #include "cli/command_line.hpp"
 #include "cli/files.hpp"
 #include "cli/report.hpp"
@@ -18,7 +18,7 @@
 #include "module/module_options.hpp"
 #include "module/simulate.hpp"
 #include "module/stored_text.hpp"
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 
@@ -30,18 +30,6 @@ constexpr const char* kStockFolders[] = {"/usr/share/libcamera", "/usr/local/sha
 
 bool insideFolder(const std::string& path, const std::string& folder) {
     return path == folder || path.rfind(folder + "/", 0) == 0;
-}
-
-// The path as a Python string literal.
-std::string pythonString(const std::string& text) {
-    std::string literal = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            literal += '\\';
-        }
-        literal += c;
-    }
-    return literal + "\"";
 }
 
 // The board that the device tree describes, each file that could not be
@@ -169,7 +157,7 @@ int runExport(const Invocation& invocation) {
                         "  LIBCAMERA_RPI_TUNING_FILE=" + singleQuotedShellWord(absolute) + " rpicam-hello\n"
                         "  rpicam-still --tuning-file " + singleQuotedShellWord(absolute) + " -o picture.jpg\n"
                         "or in Python:\n"
-                        "  Picamera2(tuning=" + pythonString(absolute) + ")\n");
+                        "  Picamera2(tuning=" + pythonStringLiteral(absolute) + ")\n");
     return kExitOk;
 }
 
