@@ -9,6 +9,8 @@
 #include <csignal>
 #include <mutex>
 
+#include "without_gil.hpp"
+
 namespace tessaly::python {
 
 namespace py = pybind11;
@@ -163,7 +165,7 @@ bool SignalWatch::stopRead() {
     if (keptToEnd()) {
         return true;
     }
-    if (_Py_IsFinalizing() != 0) {
+    if (interpreterFinalizing()) {
         return true;
     }
     const py::gil_scoped_acquire gil;
@@ -199,9 +201,10 @@ void parkWhileExiting() {
 void defineExitWait(py::module_& module) {
     module.def("_wait_for_updates", [] {
         gExiting = true;
-        const py::gil_scoped_release release;
-        std::unique_lock<std::mutex> lock(gMutex);
-        gUpdatesEnded.wait(lock, [] { return gUpdates == 0; });
+        withoutGil([] {
+            std::unique_lock<std::mutex> lock(gMutex);
+            gUpdatesEnded.wait(lock, [] { return gUpdates == 0; });
+        });
     });
     py::module_::import("atexit").attr("register")(module.attr("_wait_for_updates"));
 }
