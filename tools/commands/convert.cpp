@@ -25,7 +25,9 @@ std::vector<OptionSpec> convertOptions() {
         {"output", 'o', "FILE", "write into FILE, which is replaced only on success"},
         {"pretty", 0, nullptr, "indent the JSON text"},
         {"repair", 0, nullptr, "remove trailing commas from IN first, naming the lines"},
-        {"force", 0, nullptr, "convert IN even when it repeats a key"},
+        {"force", 0, nullptr,
+         "convert IN even when it repeats a key, and write\n"
+         "the result even when libcamera would not load it"},
     };
 }
 
@@ -56,7 +58,10 @@ int runConvert(const Invocation& invocation) {
         text = duringStep("indenting the text", [&] { return indentedJson(text); });
     }
     const Document written(std::move(text));
-    duringStep("checking the result", [&] { reportConversionChecks(*original, written, wanted, args.value("output")); });
+    duringStep("checking the result", [&] {
+        reportConversionChecks(*original, written, wanted,
+                               {args.value("output"), args.has("pretty"), args.has("force")});
+    });
     output.commit(written.text());
     return 0;
 }
@@ -84,16 +89,19 @@ extern const Command kConvertCommand = {
     "\n"
     "The result is checked as 'tessaly check' does for the target of the\n"
     "layout; its findings, and a change of the default (first) metering,\n"
-    "exposure or constraint mode, are shown on standard error, and the result\n"
-    "is written all the same. IN must not repeat a key in one object, which\n"
-    "libcamera refuses, unless --force is given. A trailing comma, which\n"
-    "libcamera accepts and the library refuses, needs --repair.\n"
+    "exposure or constraint mode, are shown on standard error. A result that\n"
+    "libcamera would refuse or abort on is not written unless --force is\n"
+    "given; its errors name the member and the line of the result. IN must\n"
+    "not repeat a key in one object, which libcamera refuses, unless --force\n"
+    "is given. A trailing comma, which libcamera accepts and the library\n"
+    "refuses, needs --repair.\n"
     "\n"
     "Options:\n"
     "%OPTIONS%"
     "\n"
     "Exit status: 0 when the result was written, 1 when IN could not be read,\n"
-    "is no JSON, repeats a key or does not convert, 2 for a wrong command line.\n",
+    "is no JSON, repeats a key or does not convert, or libcamera would not\n"
+    "load the result, 2 for a wrong command line.\n",
     convertOptions,
     runConvert,
 };

@@ -18,6 +18,7 @@
 #include "module/module_options.hpp"
 #include "module/simulate.hpp"
 #include "module/stored_text.hpp"
+#include "conversion.hpp"
 #include "tuning_check.hpp"
 
 namespace tessaly {
@@ -148,12 +149,9 @@ int runExport(const Invocation& invocation) {
                                               moduleCommand("read", module) + " | tessaly check -"));
     // What libcamera will make of the file, and, when the conversion changed
     // it, the default AGC modes that programs setting none now get instead.
-    FileReport report{path, duringStep("checking the result", [&] { return check(exported, target); })};
-    if (exported.text() != stored->text()) {
-        const std::vector<Finding> changes = defaultModeChanges(*stored, exported);
-        report.report.findings.insert(report.report.findings.end(), changes.begin(), changes.end());
-        report.report.warnings += changes.size();
-    }
+    const FileReport report{path, duringStep("checking the result", [&] {
+                                return checkConverted(*stored, exported, layoutOfTarget(target));
+                            })};
     printReport(report, stderr);
     if (!report.report.loads() && !args.has("force")) {
         throw Failure("the exported file would not load on " + target + "; nothing was written",
