@@ -24,11 +24,11 @@
 
 #include "binding.hpp"
 #include "library_lines.hpp"
-#include "module/bus_name.hpp"
-#include "module/protocol.hpp"
+#include "src/module/bus_name.hpp"
+#include "src/module/protocol.hpp"
 #include "ovelin_tessaly.hpp"
-#include "report_text.hpp"
-#include "targets.hpp"
+#include "src/check/report_text.hpp"
+#include "src/check/targets.hpp"
 
 namespace tessaly::python {
 

@@ -10,14 +10,14 @@
 #include <stdexcept>
 
 #include "binding.hpp"
-#include "board.hpp"
-#include "conversion.hpp"
-#include "json_scan.hpp"
+#include "src/check/board.hpp"
+#include "src/check/conversion.hpp"
+#include "src/check/json_scan.hpp"
 #include "library_lines.hpp"
 #include "ovelin_tessaly.hpp"
-#include "report_text.hpp"
-#include "targets.hpp"
-#include "text_gate.hpp"
+#include "src/check/report_text.hpp"
+#include "src/check/targets.hpp"
+#include "src/check/text_gate.hpp"
 
 namespace tessaly::python {
 

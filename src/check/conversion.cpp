@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "conversion.hpp"
+#include "src/check/conversion.hpp"
 
 #include <stdexcept>
 
 #include <boost/property_tree/json_parser/error.hpp>
 
-#include "document.hpp"
+#include "src/check/document.hpp"
 #include "ovelin_tessaly.hpp"
 
 namespace tessaly {

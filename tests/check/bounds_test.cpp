@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "allocation_hooks.hpp"
-#include "document.hpp"
-#include "json_scan.hpp"
-#include "report_text.hpp"
-#include "tuning_check.hpp"
+#include "src/check/document.hpp"
+#include "src/check/json_scan.hpp"
+#include "src/check/report_text.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 namespace {

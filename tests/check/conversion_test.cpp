@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "conversion.hpp"
+#include "src/check/conversion.hpp"
 #include "test_data.hpp"
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 namespace {

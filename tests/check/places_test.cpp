@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "document.hpp"
-#include "json_scan.hpp"
-#include "safe_text.hpp"
+#include "src/check/document.hpp"
+#include "src/check/json_scan.hpp"
+#include "src/check/safe_text.hpp"
 
 namespace tessaly {
 namespace {

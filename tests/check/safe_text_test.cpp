@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "json_scan.hpp"
-#include "safe_text.hpp"
-#include "tuning_check.hpp"
+#include "src/check/json_scan.hpp"
+#include "src/check/safe_text.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 namespace {

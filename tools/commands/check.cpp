@@ -11,7 +11,7 @@
 #include "cli/report.hpp"
 #include "commands/check_output.hpp"
 #include "commands/registry.hpp"
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 

@@ -5,8 +5,8 @@
 
 #include "cli/report.hpp"
 #include "commands/check_output.hpp"
-#include "conversion.hpp"
-#include "text_gate.hpp"
+#include "src/check/conversion.hpp"
+#include "src/check/text_gate.hpp"
 
 namespace tessaly {
 
