@@ -286,9 +286,25 @@ group_convert_check() {
   run -- convert "$work/centre.json"
   status_is 0; out_has '"target":"pisp"'; err_empty
 
-  case_begin "to pisp: imx477 keeps its defaults, and the result loads"
+  case_begin "to pisp: imx477 keeps its defaults, and the result loads without the Pi 5 HDR modes"
   run -- convert "$OVELIN_TEST_DATA/vc4-v2/imx477.json"
-  status_is 0; err_empty
+  status_is 0; err_lines_are 1
+  err_has "<stdout>:1: warning: algorithms[11].\"rpi.hdr\": no HDR modes \"SingleExposure\", \"MultiExposure\" and \"Night\", which Pi 5 applications ask for by name"
+
+  case_begin "--add-hdr-modes adds the template's modes after the file's own"
+  run -- convert --add-hdr-modes --pretty "$OVELIN_TEST_DATA/vc4-v2/imx477.json" -o "$work/hdr.json"
+  status_is 0; err_lines_are 1
+  err_has "imx477.json: --add-hdr-modes added \"Off\", \"SingleExposure\", \"MultiExposure\" and \"Night\" to \"rpi.hdr\" from the built-in template"
+  [ "$(grep -o '"MultiExposureUnmerged"\|"Off"\|"SingleExposure"\|"MultiExposure"\|"Night"' "$work/hdr.json" | tr '\n' ' ')" = \
+    '"MultiExposureUnmerged" "Off" "SingleExposure" "MultiExposure" "Night" ' ] || fail "the modes are not the file's then the template's"
+  run -- check "$work/hdr.json"
+  status_is 0; out_lacks_errors; ! grep -q "HDR mode" "$work/out" || fail "a mode is still said to be missing"
+  run -- convert --add-hdr-modes "$work/hdr.json"
+  status_is 0; out_is_file "$work/hdr.json"; err_has "has the pisp layout already"; err_lacks "added"
+  run -- convert --add-hdr-modes --to vc4 "$OVELIN_TEST_DATA/legacy/imx477.json"
+  status_is 2; out_empty; err_has "--add-hdr-modes adds the HDR modes of pisp: it goes with --to pisp"
+  run -- convert --add-hdr-modes "$OVELIN_TEST_DATA/vc4-v2/imx290.json"
+  status_is 0; err_has "has no \"rpi.hdr\" block: --add-hdr-modes adds none"
 
   case_begin "legacy imx219 with two \"rpi.dpc\" is refused without --force"
   run -- convert --to vc4 "$OVELIN_TEST_DATA/legacy/imx219.json" -o "$work/imx219.json"

@@ -12,6 +12,7 @@
 #include "commands/registry.hpp"
 #include "src/check/board.hpp"
 #include "src/check/json_scan.hpp"
+#include "src/check/targets.hpp"
 
 namespace tessaly {
 
@@ -25,6 +26,9 @@ std::vector<OptionSpec> convertOptions() {
         {"output", 'o', "FILE", "write into FILE, which is replaced only on success"},
         {"pretty", 0, nullptr, "indent the JSON text"},
         {"repair", 0, nullptr, "remove trailing commas from IN first, naming the lines"},
+        {"add-hdr-modes", 0, nullptr,
+         "with --to pisp: add to \"rpi.hdr\" the modes of the\n"
+         "built-in template that it lacks, keeping its own"},
         {"force", 0, nullptr,
          "convert IN even when it repeats a key, and write\n"
          "the result even when libcamera would not load it"},
@@ -44,6 +48,9 @@ int runConvert(const Invocation& invocation) {
                          "unknown layout '" + args.value("to") + "' for --to: vc4 or pisp (bcm2835 names vc4)");
     }
     const std::string wanted = layoutOfTarget(*target);
+    if (args.has("add-hdr-modes") && *target != kTargetPisp) {
+        throw UsageError("convert", "--add-hdr-modes adds the HDR modes of pisp: it goes with --to pisp");
+    }
     const std::string file = args.positional().front();
     const std::string shownFile = file == "-" ? std::string("<stdin>") : file;
     Output output(fileOption("convert", args, "output"));
@@ -54,6 +61,9 @@ int runConvert(const Invocation& invocation) {
                                      file == "-" ? std::string("to see what libcamera makes of it, give the same text to: "
                                                                "tessaly check -")
                                                  : "to see what libcamera makes of it: tessaly check " + singleQuotedShellWord(file));
+    if (args.has("add-hdr-modes")) {
+        text = withHdrModes(text, shownFile);
+    }
     if (args.has("pretty")) {
         text = duringStep("indenting the text", [&] { return indentedJson(text); });
     }
@@ -72,7 +82,7 @@ extern const Command kConvertCommand = {
     "convert",
     "convert a tuning file to the vc4 or the pisp layout",
     "Usage: tessaly convert [--to vc4|pisp] [-o FILE] [--pretty] [--repair]\n"
-    "                       [--force] IN\n"
+    "                       [--add-hdr-modes] [--force] IN\n"
     "\n"
     "Converts the tuning file IN (\"-\" for standard input) and prints the\n"
     "result on standard output or into FILE. It touches no module.\n"
@@ -84,7 +94,10 @@ extern const Command kConvertCommand = {
     "  legacy -> pisp   both, one after the other\n"
     "\n"
     "A file that has the requested layout already is said so and written\n"
-    "unchanged. The converted text is compact JSON in which every value is a\n"
+    "unchanged. A vc4 \"rpi.hdr\" keeps its one mode, MultiExposureUnmerged;\n"
+    "the check warns that a Pi 5 application finds no SingleExposure,\n"
+    "MultiExposure or Night, which --add-hdr-modes adds from the template.\n"
+    "The converted text is compact JSON in which every value is a\n"
     "string, as the library writes it.\n"
     "\n"
     "The result is checked as 'tessaly check' does for the target of the\n"

@@ -93,6 +93,9 @@ std::vector<OptionSpec> exportOptions() {
          "write into FILE (default: tessaly-TARGET.json in the\n"
          "current folder), which is replaced only on success"},
         {"repair", 0, nullptr, "remove trailing commas from the stored text first"},
+        {"add-hdr-modes", 0, nullptr,
+         "for pisp: add to \"rpi.hdr\" the modes of the built-in\n"
+         "template that it lacks, keeping its own"},
         {"sim-board", 0, "BOARD",
          "with --simulate: the emulated board, one of pi5,\n"
          "pi4, pi3, pi2, pi1 or none (no Raspberry Pi); also\n"
@@ -128,6 +131,10 @@ int runExport(const Invocation& invocation) {
         target = chooseTarget(args, true);
     }
 
+    if (args.has("add-hdr-modes") && target != kTargetPisp) {
+        throw UsageError("export", "--add-hdr-modes adds the HDR modes of pisp, and the export is for " + target);
+    }
+
     const std::string path = fileOption("export", args, "output", "tessaly-" + target + ".json");
     const std::string absolute = resolvedPath(path);
     for (const char* stock : kStockFolders) {
@@ -144,9 +151,13 @@ int runExport(const Invocation& invocation) {
     const std::unique_ptr<Document> stored = duringStep("checking " + storedName, [&] {
         return prepareTuningText(storedName, readStoredText(module), args.has("repair"), args.has("force"));
     });
-    const Document exported(convertLayout(*stored, storedName, layoutOfTarget(target),
+    std::string converted = convertLayout(*stored, storedName, layoutOfTarget(target),
                                           "to see what libcamera makes of the stored text: " +
-                                              moduleCommand("read", module) + " | tessaly check -"));
+                                              moduleCommand("read", module) + " | tessaly check -");
+    if (args.has("add-hdr-modes")) {
+        converted = withHdrModes(converted, storedName);
+    }
+    const Document exported(std::move(converted));
     // What libcamera will make of the file, and, when the conversion changed
     // it, the default AGC modes that programs setting none now get instead.
     const FileReport report{path, duringStep("checking the result", [&] {
@@ -177,7 +188,8 @@ extern const Command kExportCommand = {
     "export",
     "write the module's tuning file for this board's libcamera",
     "Usage: tessaly export [--bus N | --simulate] [--target bcm2835|pisp]\n"
-    "                      [-o FILE] [--force] [--repair] [--sim-board BOARD]\n"
+    "                      [-o FILE] [--force] [--repair] [--add-hdr-modes]\n"
+    "                      [--sim-board BOARD]\n"
     "\n"
     "Reads the tuning file that the camera module stores, converts it to the\n"
     "libcamera pipeline of this board (legacy to vc4, and for pisp vc4 to\n"
