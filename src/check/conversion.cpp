@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "src/check/conversion.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <boost/property_tree/json_parser/error.hpp>
@@ -54,12 +55,13 @@ std::optional<Finding> unreadableFault(const Document& document) {
     if (!document.tree().fault()) {
         return std::nullopt;
     }
-    for (Finding& finding : check(document).findings) {
-        if (finding.severity == Severity::Error) {
-            return std::move(finding);
-        }
+    const Report report = check(document);
+    const auto error = std::find_if(report.findings.begin(), report.findings.end(),
+                                    [](const Finding& finding) { return finding.severity == Severity::Error; });
+    if (error == report.findings.end()) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return *error;
 }
 
 }  // namespace

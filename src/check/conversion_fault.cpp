@@ -106,30 +106,31 @@ std::vector<Place> gridsOf(const Place& block) {
 // What the conversion stopped at: the kind from its exception, the place
 // from the path that it carries.
 struct Stop {
-    enum class Kind { MissingMember, NotNumber, ShortGrid };
-    Kind kind;
-    std::string text;  // the member that is missing
+    enum class Kind { Unknown, MissingMember, NotNumber, ShortGrid };
+    Kind kind = Kind::Unknown;
+    std::string missing;  // MissingMember: the member's key
 };
 
-std::optional<Stop> stopOf(const pt::ptree_error& error) {
+Stop stopOf(const pt::ptree_error& error) {
+    Stop stop;
     if (const auto* badPath = dynamic_cast<const pt::ptree_bad_path*>(&error)) {
         try {
-            return Stop{Stop::Kind::MissingMember, badPath->path<pt::ptree::path_type>().dump()};
+            stop.missing = badPath->path<pt::ptree::path_type>().dump();
+            stop.kind = Stop::Kind::MissingMember;
         } catch (const boost::bad_any_cast&) {
-            return std::nullopt;  // a path of another type: not one that the conversion looks up
+            // a path of another type: not one that the conversion looks up
         }
-    }
-    if (const auto* badData = dynamic_cast<const pt::ptree_bad_data*>(&error)) {
+    } else if (const auto* badData = dynamic_cast<const pt::ptree_bad_data*>(&error)) {
         // The data that failed to read as a number, or the count of a grid
         // that holds too few.
         try {
             static_cast<void>(badData->data<std::string>());
-            return Stop{Stop::Kind::NotNumber, ""};
+            stop.kind = Stop::Kind::NotNumber;
         } catch (const boost::bad_any_cast&) {
-            return Stop{Stop::Kind::ShortGrid, ""};
+            stop.kind = Stop::Kind::ShortGrid;
         }
     }
-    return std::nullopt;
+    return stop;
 }
 
 // The value of `document` that the conversion's `place` names. The legacy
@@ -169,24 +170,24 @@ std::optional<Place> placeIn(const Node& root, const Ovelin::tuning::Place& plac
 }  // namespace
 
 std::optional<Finding> conversionFault(const Document& document, const boost::property_tree::ptree_error& error) {
-    const std::optional<Stop> stop = stopOf(error);
+    const Stop stop = stopOf(error);
     const Ovelin::tuning::Place* place = Ovelin::tuning::placeOf(error);
     const Node& root = document.tree().root();
-    if (!stop || place == nullptr || !root.exists()) {
+    if (stop.kind == Stop::Kind::Unknown || place == nullptr || !root.exists()) {
         return std::nullopt;
     }
     const std::optional<Place> at = placeIn(root, *place);
     if (!at) {
         return std::nullopt;
     }
-    switch (stop->kind) {
+    switch (stop.kind) {
     case Stop::Kind::MissingMember:
         if (at->path.empty()) {
-            return errorAt(root, Path(), "no \"" + stop->text + "\"",
+            return errorAt(root, Path(), "no \"" + stop.missing + "\"",
                            "the pisp conversion converts the blocks listed there: add \"algorithms\": [ { "
                            "\"rpi.black_level\": { ... } }, ... ] with one object per block");
         }
-        return errorAt(*at->value, at->path, "a calibration without \"" + stop->text + "\"",
+        return errorAt(*at->value, at->path, "a calibration without \"" + stop.missing + "\"",
                        "the pisp conversion needs the \"ct\" and the \"table\" of every calibration: add it, or "
                        "remove the calibration");
     case Stop::Kind::NotNumber:
@@ -195,6 +196,8 @@ std::optional<Finding> conversionFault(const Document& document, const boost::pr
                        "it resamples the whole grid, which needs a plain number in every place: correct the value");
     case Stop::Kind::ShortGrid:
         return sizeFault(*at, entriesOf(*at->value).size());
+    case Stop::Kind::Unknown:
+        break;
     }
     return std::nullopt;
 }

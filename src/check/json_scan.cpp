@@ -195,25 +195,25 @@ private:
     // reader takes a surrogate only as the first half of a pair followed
     // by the second.
     bool codePoint() {
-        const auto hex = [&](std::size_t from, unsigned& value) {
+        const auto hex = [&](std::size_t from, unsigned& number) {
             if (from + 4 > text_.size()) {
                 return false;
             }
             const char* first = text_.data() + from;
-            const std::from_chars_result read = std::from_chars(first, first + 4, value, 16);
+            const std::from_chars_result read = std::from_chars(first, first + 4, number, 16);
             return read.ec == std::errc() && read.ptr == first + 4;
         };
-        unsigned value = 0;
-        if (!hex(at_ + 1, value)) {
+        unsigned point = 0;
+        if (!hex(at_ + 1, point)) {
             return fault("\\u is not followed by four hexadecimal digits");
         }
         // A fault is placed at the backslash.
         const std::string written(text_.substr(at_ - 1, 6));
-        if (value >= kFirstLowSurrogate && value <= kLastSurrogate) {
+        if (point >= kFirstLowSurrogate && point <= kLastSurrogate) {
             --at_;
             return fault(written + " is the second half of a surrogate pair without the first");
         }
-        if (value >= kFirstHighSurrogate && value < kFirstLowSurrogate) {
+        if (point >= kFirstHighSurrogate && point < kFirstLowSurrogate) {
             unsigned low = 0;
             if (text_.substr(at_ + 5, 2) != "\\u" || !hex(at_ + 7, low) || low < kFirstLowSurrogate ||
                 low > kLastSurrogate) {
