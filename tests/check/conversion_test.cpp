@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "src/check/conversion.hpp"
-#include "test_data.hpp"
+#include "src/check/document.hpp"
+#include "src/check/hdr_modes.hpp"
 #include "src/check/tuning_check.hpp"
+#include "test_data.hpp"
 
 namespace tessaly {
 namespace {
@@ -123,6 +126,41 @@ TEST(Check, GivesTheJsonAndTheLibcameraVerdictEachTheirOwn) {
     const Report empty = checkText("{}");
     ASSERT_EQ(empty.findings.size(), 1U);
     EXPECT_EQ(empty.findings[0].what, "the legacy layout");
+}
+
+TEST(Conversion, ThePi5HdrModesAreNamedAndAddedFromTheTemplate) {
+    const std::string vc4Block = R"({ "rpi.hdr": { "MultiExposureUnmerged": { "cadence": [ 1, 2 ] } } })";
+    const auto pisp = [](const std::string& algorithms) {
+        return R"({ "version": 2.0, "target": "pisp", "algorithms": [ )" + algorithms + " ] }";
+    };
+    const Report carried = checkText(pisp(vc4Block));
+    ASSERT_EQ(carried.warnings, 1U);
+    EXPECT_EQ(carried.findings[0].path.text(), "algorithms[0].\"rpi.hdr\"");
+    EXPECT_EQ(carried.findings[0].what,
+              "no HDR modes \"SingleExposure\", \"MultiExposure\" and \"Night\", which Pi 5 applications ask for "
+              "by name");
+    EXPECT_EQ(checkText(vc4(vc4Block)).warnings, 0U);  // vc4 applications ask for no other
+    EXPECT_EQ(checkText(pisp(R"({ "rpi.hdr": { "enabled": false } })")).warnings, 0U);
+
+    const AddedHdrModes added = withTemplateHdrModes(pisp(vc4Block));
+    EXPECT_TRUE(added.hasBlock);
+    EXPECT_EQ(added.modes, (std::vector<std::string>{"Off", "SingleExposure", "MultiExposure", "Night"}));
+    const Document result(added.text);
+    const Node& block = result.tree().root()["algorithms"].children.at(0)["rpi.hdr"];
+    ASSERT_EQ(block.children.size(), 5U);
+    EXPECT_EQ(block.children[0].key, "MultiExposureUnmerged");  // the file's own, first and as it was
+    EXPECT_EQ(block.children[0]["cadence"].children.size(), 2U);
+    EXPECT_EQ(block.children[4].key, "Night");
+    EXPECT_EQ(check(result).warnings, 0U);
+    EXPECT_TRUE(check(result).loads());
+
+    // Nothing to add: the text as it was.
+    EXPECT_EQ(withTemplateHdrModes(added.text).text, added.text);
+    EXPECT_TRUE(withTemplateHdrModes(added.text).modes.empty());
+    const std::string noBlock = pisp(R"({ "rpi.black_level": { "black_level": 4096 } })");
+    const AddedHdrModes none = withTemplateHdrModes(noBlock);
+    EXPECT_FALSE(none.hasBlock);
+    EXPECT_EQ(none.text, noBlock);
 }
 
 }  // namespace
