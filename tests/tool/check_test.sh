@@ -302,7 +302,7 @@ group_convert_check() {
   run -- convert --add-hdr-modes "$work/hdr.json"
   status_is 0; out_is_file "$work/hdr.json"; err_has "has the pisp layout already"; err_lacks "added"
   run -- convert --add-hdr-modes --to vc4 "$OVELIN_TEST_DATA/legacy/imx477.json"
-  status_is 2; out_empty; err_has "--add-hdr-modes adds the HDR modes of pisp: it goes with --to pisp"
+  status_is 2; out_empty; err_has "--add-hdr-modes adds the HDR modes of pisp: it cannot go with --to vc4"
   run -- convert --add-hdr-modes "$OVELIN_TEST_DATA/vc4-v2/imx290.json"
   status_is 0; err_has "has no \"rpi.hdr\" block: --add-hdr-modes adds none"
 

@@ -27,8 +27,8 @@ std::vector<OptionSpec> convertOptions() {
         {"pretty", 0, nullptr, "indent the JSON text"},
         {"repair", 0, nullptr, "remove trailing commas from IN first, naming the lines"},
         {"add-hdr-modes", 0, nullptr,
-         "with --to pisp: add to \"rpi.hdr\" the modes of the\n"
-         "built-in template that it lacks, keeping its own"},
+         "pisp only: add to \"rpi.hdr\" the modes of the built-in\n"
+         "template that it lacks, after its own"},
         {"force", 0, nullptr,
          "convert IN even when it repeats a key, and write\n"
          "the result even when libcamera would not load it"},
@@ -49,7 +49,7 @@ int runConvert(const Invocation& invocation) {
     }
     const std::string wanted = layoutOfTarget(*target);
     if (args.has("add-hdr-modes") && *target != kTargetPisp) {
-        throw UsageError("convert", "--add-hdr-modes adds the HDR modes of pisp: it goes with --to pisp");
+        throw UsageError("convert", "--add-hdr-modes adds the HDR modes of pisp: it cannot go with --to vc4");
     }
     const std::string file = args.positional().front();
     const std::string shownFile = file == "-" ? std::string("<stdin>") : file;

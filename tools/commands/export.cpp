@@ -94,8 +94,8 @@ std::vector<OptionSpec> exportOptions() {
          "current folder), which is replaced only on success"},
         {"repair", 0, nullptr, "remove trailing commas from the stored text first"},
         {"add-hdr-modes", 0, nullptr,
-         "for pisp: add to \"rpi.hdr\" the modes of the built-in\n"
-         "template that it lacks, keeping its own"},
+         "pisp only: add to \"rpi.hdr\" the modes of the built-in\n"
+         "template that it lacks, after its own"},
         {"sim-board", 0, "BOARD",
          "with --simulate: the emulated board, one of pi5,\n"
          "pi4, pi3, pi2, pi1 or none (no Raspberry Pi); also\n"
