@@ -6,7 +6,6 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <charconv>
-#include <climits>
 #include <stdexcept>
 
 #include "binding.hpp"
@@ -16,8 +15,12 @@
 #include "library_lines.hpp"
 #include "ovelin_tessaly.hpp"
 #include "src/check/report_text.hpp"
+#include "src/check/safe_text.hpp"
 #include "src/check/targets.hpp"
 #include "src/check/text_gate.hpp"
+#include "src/tuning/grid_sizes.hpp"
+#include "text_arguments.hpp"
+#include "without_gil.hpp"
 
 namespace tessaly::python {
 
@@ -76,20 +79,22 @@ void refuseUnloadable(const Document& original, const std::string& converted, co
 }
 
 std::string convertTo(const std::string& layout, std::string text, const std::string& name, bool force) {
-    py::gil_scoped_release release;
-    const std::unique_ptr<Document> document = gatedDocument(std::move(text), name);
-    std::string converted = convertedText(*document, name, layout);
-    if (!force) {
-        refuseUnloadable(*document, converted, name, layout);
-    }
-    return converted;
+    return withoutGil([&] {
+        const std::unique_ptr<Document> document = gatedDocument(std::move(text), name);
+        std::string converted = convertedText(*document, name, layout);
+        if (!force) {
+            refuseUnloadable(*document, converted, name, layout);
+        }
+        return converted;
+    });
 }
 
-ReportView reportOn(std::string text, const std::optional<std::string>& target, const std::string& name) {
-    const std::string asked = target ? targetArgument(*target) : boardTarget().value_or("");
-    py::gil_scoped_release release;
-    const Document document(std::move(text));
-    return viewOf(check(document, asked), name);
+ReportView reportOn(TuningText text, const std::optional<Label>& target, const Label& name) {
+    const std::string asked = target ? targetArgument(target->bytes) : boardTarget().value_or("");
+    return withoutGil([&] {
+        const Document document(std::move(text.bytes));
+        return viewOf(check(document, asked), name.bytes);
+    });
 }
 
 // The board's model and pipeline.
@@ -110,41 +115,45 @@ std::optional<BoardView> boardOfThisMachine() {
     return BoardView{board->model, board->target};
 }
 
-// A grid dimension as resampleTable takes it: from 1 to INT_MAX.
-int dimension(long long value, const char* name) {
-    if (value < 1 || value > INT_MAX) {
-        throw py::value_error(std::string(name) + " must be from 1 to " + std::to_string(INT_MAX) + ", not " +
-                              std::to_string(value));
+// A side of a lens-shading grid, from 1 to the longest that resampleTable
+// is made for; checked before anything is allocated.
+int gridSide(const py::int_& value, const char* name) {
+    int overflow = 0;
+    const long long side = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow == 0 && side >= 1 && side <= Ovelin::tuning::kMaxAlscSide) {
+        return static_cast<int>(side);
     }
-    return static_cast<int>(value);
+    throw py::value_error(std::string(name) + " must be from 1 to " + std::to_string(Ovelin::tuning::kMaxAlscSide) +
+                          ", the longest side of a lens-shading grid, not " + std::string(py::str(py::handle(value))));
 }
 
-std::vector<double> resample(const std::vector<double>& values, long long width, long long height,
-                             long long newWidth, long long newHeight) {
-    const int inW = dimension(width, "width");
-    const int inH = dimension(height, "height");
-    const int outW = dimension(newWidth, "new_width");
-    const int outH = dimension(newHeight, "new_height");
+std::vector<double> resample(const std::vector<double>& values, const py::int_& width, const py::int_& height,
+                             const py::int_& newWidth, const py::int_& newHeight) {
+    const int inW = gridSide(width, "width");
+    const int inH = gridSide(height, "height");
+    const int outW = gridSide(newWidth, "new_width");
+    const int outH = gridSide(newHeight, "new_height");
     const unsigned long long cells = static_cast<unsigned long long>(inW) * static_cast<unsigned long long>(inH);
     if (values.size() != cells) {
         throw py::value_error(std::to_string(values.size()) + " values given for a grid of " + std::to_string(inW) +
                               " x " + std::to_string(inH) + ", which has " + std::to_string(cells));
     }
-    py::gil_scoped_release release;
-    boost::property_tree::ptree table;
-    resampleTable(table, outW, outH, values.data(), inW, inH);
-    std::vector<double> resampled;
-    resampled.reserve(table.size());
-    for (const auto& child : table) {
-        const std::string& text = child.second.data();
-        double value = 0;
-        const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (read.ec != std::errc() || read.ptr != text.data() + text.size()) {
-            throw std::runtime_error("the library gave the value '" + text + "', which is no number");
+    return withoutGil([&] {
+        boost::property_tree::ptree table;
+        resampleTable(table, outW, outH, values.data(), inW, inH);
+        std::vector<double> resampled;
+        resampled.reserve(table.size());
+        for (const auto& child : table) {
+            const std::string& text = child.second.data();
+            double value = 0;
+            const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+                throw std::runtime_error("the library gave the value '" + text + "', which is no number");
+            }
+            resampled.push_back(value);
         }
-        resampled.push_back(value);
-    }
-    return resampled;
+        return resampled;
+    });
 }
 
 }  // namespace
@@ -182,7 +191,8 @@ ReportView viewOf(const Report& report, const std::string& name) {
 std::string targetArgument(const std::string& name) {
     const std::optional<std::string> target = targetOfPipeline(name);
     if (!target) {
-        throw py::value_error("unknown target '" + name + "': " + knownTargets() + " (vc4 names bcm2835)");
+        throw py::value_error("unknown target '" + printableText(name) + "': " + knownTargets() +
+                              " (vc4 names bcm2835)");
     }
     return *target;
 }
@@ -224,7 +234,7 @@ std::string convertedText(const Document& document, const std::string& name, con
 }
 
 void defineTuning(py::module_& module) {
-    py::class_<FindingView>(module, "Finding",
+    packageClass<FindingView>(module, "Finding",
                             "One thing that check() found in a text: where it is, how much it matters, what is "
                             "wrong and what to do.")
         .def_readonly("severity", &FindingView::severity,
@@ -244,7 +254,7 @@ void defineTuning(py::module_& module) {
                    (view.path.empty() ? std::string() : ": " + view.path) + ">";
         });
 
-    py::class_<ReportView>(module, "Report", "What check() found: whether libcamera loads the text, and why not.")
+    packageClass<ReportView>(module, "Report", "What check() found: whether libcamera loads the text, and why not.")
         .def_readonly("target", &ReportView::target,
                       "The target checked for: \"bcm2835\" or \"pisp\", the file's own when it names another, "
                       "\"\" for a text that is no tuning file.")
@@ -260,7 +270,7 @@ void defineTuning(py::module_& module) {
         .def("__str__", [](const ReportView& view) { return view.summary; })
         .def("__repr__", [](const ReportView& view) { return "<tessaly.Report " + view.summary + ">"; });
 
-    py::class_<BoardView>(module, "Board", "The Raspberry Pi that the device tree describes.")
+    packageClass<BoardView>(module, "Board", "The Raspberry Pi that the device tree describes.")
         .def_readonly("model", &BoardView::model, "Its name, as the device tree gives it.")
         .def_readonly("target", &BoardView::target, "Its libcamera pipeline, as a tuning file names it: \"bcm2835\" "
                                                     "(vc4) or \"pisp\".")
@@ -270,8 +280,8 @@ void defineTuning(py::module_& module) {
 
     module.def(
         "convert",
-        [](std::string text, const std::string& name, bool force) {
-            return convertTo("vc4", std::move(text), name, force);
+        [](TuningText text, const Label& name, bool force) {
+            return convertTo("vc4", std::move(text.bytes), name.bytes, force);
         },
         py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName, py::arg("force") = false,
         "The tuning text in the vc4 layout: a legacy text becomes version 2 for \"bcm2835\"; a vc4 text comes "
@@ -282,8 +292,8 @@ void defineTuning(py::module_& module) {
         "force is true.");
     module.def(
         "convert_pisp",
-        [](std::string text, const std::string& name, bool force) {
-            return convertTo("pisp", std::move(text), name, force);
+        [](TuningText text, const Label& name, bool force) {
+            return convertTo("pisp", std::move(text.bytes), name.bytes, force);
         },
         py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName, py::arg("force") = false,
         "The tuning text in the pisp layout: a vc4 text is converted (lens-shading tables resampled to 32 x 32, "
@@ -302,7 +312,9 @@ void defineTuning(py::module_& module) {
     module.def("resample_table", &resample, py::arg("values"), py::arg("width"), py::arg("height"),
                py::arg("new_width"), py::arg("new_height"),
                "A grid of width x height values (row by row) resampled to new_width x new_height by bilinear "
-               "interpolation, as the pisp conversion resamples the lens-shading tables.");
+               "interpolation, as the pisp conversion resamples the lens-shading tables.\n\n"
+               "Each side is from 1 to 64, the longest side of a lens-shading grid; another size raises "
+               "ValueError.");
     module.attr("TEMPLATE") = json_template;
 }
 

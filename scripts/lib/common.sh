@@ -50,7 +50,7 @@ ensure_build_deps() {
 }
 ensure_test_deps() {
   ensure_build_deps
-  ensure_packages libgtest-dev jq python3 doxygen pybind11-dev python3-dev python3-pytest
+  ensure_packages libgtest-dev jq python3 doxygen pybind11-dev python3-dev python3-pytest mypy
 }
 
 # configure_and_build DIR [CMAKE_ARGS...]
