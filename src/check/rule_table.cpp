@@ -161,6 +161,28 @@ ScalarKind scalarKind(Reader reader) {
     return ScalarKind::None;
 }
 
+ScalarKind entryKind(Reader reader) {
+    switch (reader) {
+    case Reader::Curve:
+    case Reader::NumberList:
+    case Reader::RealNumberList:
+    case Reader::Matrix:
+        return ScalarKind::Number;
+    case Reader::RealUintList:
+    case Reader::UintObject:
+        return ScalarKind::Integer;
+    case Reader::Number:
+    case Reader::Int32:
+    case Reader::Uint8:
+    case Reader::Uint16:
+    case Reader::Uint32:
+    case Reader::Boolean:
+    case Reader::Text:
+        return ScalarKind::None;
+    }
+    return ScalarKind::None;
+}
+
 Path Scope::pathOf(const char* key, const Node& at) const {
     Path member = path.member(key);
     const Node& node = holder[key];
@@ -189,6 +211,7 @@ void applyTable(const Table& table, const Scope& scope) {
             rule.check(scope);
             break;
         case Rule::Op::Within:
+        case Rule::Op::Reads:
             break;
         }
     }
@@ -203,7 +226,10 @@ ScalarKind kindOf(const Table& table, const std::vector<std::string>& steps, std
         ScalarKind kind = ScalarKind::None;
         switch (rule.op) {
         case Rule::Op::Value:
-            kind = step == rule.key && first + 1 == steps.size() ? rule.kind() : ScalarKind::None;
+        case Rule::Op::Reads:
+            if (step == rule.key) {
+                kind = first + 1 == steps.size() ? rule.kind() : first + 2 == steps.size() ? rule.entries() : kind;
+            }
             break;
         case Rule::Op::Each:
             kind = step == rule.key ? kindOf(*rule.each, steps, first + 2) : ScalarKind::None;
@@ -223,6 +249,32 @@ ScalarKind kindOf(const Table& table, const std::vector<std::string>& steps, std
         }
     }
     return ScalarKind::None;
+}
+
+void listMembers(const Table& table, const std::vector<std::string>& down, std::vector<MemberRead>& out) {
+    for (const Rule& rule : table) {
+        std::vector<std::string> steps = down;
+        if (*rule.key != '\0') {
+            steps.emplace_back(rule.key);
+        }
+        switch (rule.op) {
+        case Rule::Op::Value:
+        case Rule::Op::Reads:
+            out.push_back({steps, rule.kind() != ScalarKind::None ? rule.kind() : rule.entries(),
+                           rule.kind() == ScalarKind::None});
+            break;
+        case Rule::Op::Each:
+            steps.emplace_back();
+            listMembers(*rule.each, steps, out);
+            break;
+        case Rule::Op::Within:
+            steps.insert(steps.end(), rule.levels, std::string());
+            listMembers(*rule.each, steps, out);
+            break;
+        case Rule::Op::Check:
+            break;
+        }
+    }
 }
 
 std::string countFault(Limit limit, std::size_t count, const Findings& out) {

@@ -76,6 +76,13 @@ bool isControl(char32_t c) {
            (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// A character that YAML does not allow written in a text, so that libyaml
+// would refuse it unescaped: a C1 control, the byte-order mark, U+FFFE or
+// U+FFFF.
+bool unwritableInYaml(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF;
+}
+
 std::string codePointText(char32_t c, const char* format) {
     char out[12];
     std::snprintf(out, sizeof out, format, static_cast<unsigned>(c));
@@ -146,7 +153,7 @@ std::string quotedJson(std::string_view text) {
         } else if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (isControl(c)) {
+        } else if (isControl(c) || unwritableInYaml(c)) {
             out += codePointText(c, "\\u%04x");
         } else {
             return false;

@@ -28,8 +28,9 @@ std::string escapedText(std::string_view text);
 // messages.
 std::string printableText(std::string_view text);
 
-// `text` as a JSON string, quoted, control characters as \u escapes; bytes
-// that are not UTF-8 become U+FFFD.
+// `text` as a JSON string, quoted, which libyaml reads back as `text` too:
+// control characters (as above), the byte-order mark, U+FFFE and U+FFFF
+// are escaped (\u001f), and bytes that are not UTF-8 become U+FFFD.
 std::string quotedJson(std::string_view text);
 
 }  // namespace tessaly

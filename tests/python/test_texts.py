@@ -75,7 +75,7 @@ def test_a_conversion_is_the_tools(tool, tmp_path, layout, function, path):
      'cannot convert <text>: its "version" is below 2, so libcamera reads the legacy layout',
      'write "version": 2.0', None),
     (tessaly.convert_pisp, CAC_OF_ONE_VALUE, "<text> converted to pisp: does not load on pisp (1 error)",
-     '<text> converted to pisp:1: error: algorithms[0]."rpi.cac".lut_rx: 1 values, where pisp needs 81', None),
+     '<text> converted to pisp:8: error: algorithms[0]."rpi.cac".lut_rx: 1 values, where pisp needs 81', None),
 ])
 def test_a_refusal_names_the_fault(function, text, first, hint, path):
     """A text that does not convert raises TuningError with the reason in the
@@ -119,9 +119,12 @@ def test_an_empty_object_is_an_object():
 
 
 def test_a_text_of_its_layout_comes_back_unchanged():
+    """Its tree unchanged, in the layout of libcamera's own files, which the
+    vc4 file of libcamera has already but for an empty block."""
     vc4 = (DATA / "vc4-v2" / "imx477.json").read_text()
     pisp = tessaly.convert_pisp(vc4)
-    assert tessaly.convert(vc4) == vc4
+    assert json.loads(tessaly.convert(vc4)) == json.loads(vc4)
+    assert tessaly.convert(vc4) == vc4.replace('"rpi.sync":\n            {\n            }', '"rpi.sync": { }') + "\n"
     assert tessaly.convert_pisp(pisp) == pisp
 
 
@@ -300,4 +303,7 @@ def test_resample_table_takes_the_longest_side():
 
 
 def test_the_template_is_the_tools(tool):
-    assert tessaly.TEMPLATE.encode() == tool("template").stdout
+    """A dict of the tool's template, its numbers ints and floats."""
+    assert tessaly.TEMPLATE == json.loads(tool("template").stdout)
+    assert tessaly.TEMPLATE["rpi.black_level"]["black_level"] == 4096
+    assert tessaly.TEMPLATE["rpi.lux"]["reference_aperture"] == 1.0

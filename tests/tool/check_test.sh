@@ -247,7 +247,7 @@ group_repair() {
   err_has "--repair removes the trailing commas (lines 6, 7, 8 and 9)"
 
   case_begin "convert --repair removes only the trailing commas"
-  run -- convert --repair --to vc4 "$trailing"
+  run -- convert --repair --library-text --to vc4 "$trailing"
   status_is 0; err_has "tessaly: $trailing: --repair removed the trailing commas on lines 6, 7, 8 and 9"
   out_is_file <(sed -e '6s/4096, }/4096 }/' -e '7s/3,$/3/' -e '8s/} },$/} }/' -e '9s/],$/]/' "$trailing")
   grep -qF '"a comma, then ] or } in a string,]"' "$work/out" || fail "the string changed"
@@ -264,7 +264,7 @@ group_repair() {
   case_begin "write --repair stores the repaired text"
   run -- write "${sim[@]}" --yes --repair "$trailing"
   status_is 0; err_has "--repair removed the trailing commas on lines 6, 7, 8 and 9"
-  "$TESSALY" convert --repair --to vc4 "$trailing" >"$work/repaired.json" 2>/dev/null
+  "$TESSALY" convert --repair --library-text --to vc4 "$trailing" >"$work/repaired.json" 2>/dev/null
   stored_is "$work/repaired.json"
 }
 
@@ -281,19 +281,21 @@ group_convert_check() {
   sed -e 's/"matrix"/"first"/; s/"spot"/"matrix"/; s/"first"/"spot"/' \
     "$OVELIN_TEST_DATA/vc4-v2/imx290.json" >"$work/spot.json"
   run -- convert "$work/spot.json"
-  status_is 0; out_has '"target":"pisp"'
+  status_is 0; out_has '"target": "pisp"'
   err_has 'the default metering mode changes from "spot" to "centre-weighted"'; err_lines_are 1
 
   case_begin "a file whose first metering mode is centre-weighted keeps it: no warning"
   sed -e 's/"matrix"/"first"/; s/"centre-weighted"/"matrix"/; s/"first"/"centre-weighted"/' \
     "$OVELIN_TEST_DATA/vc4-v2/imx290.json" >"$work/centre.json"
   run -- convert "$work/centre.json"
-  status_is 0; out_has '"target":"pisp"'; err_empty
+  status_is 0; out_has '"target": "pisp"'; err_empty
 
   case_begin "to pisp: imx477 keeps its defaults, and the result loads without the Pi 5 HDR modes"
   run -- convert "$OVELIN_TEST_DATA/vc4-v2/imx477.json"
   status_is 0; err_lines_are 1
-  err_has "<stdout>:1: warning: algorithms[11].\"rpi.hdr\": no HDR modes \"SingleExposure\", \"MultiExposure\" and \"Night\", which Pi 5 applications ask for by name"
+  err_has ": warning: algorithms[11].\"rpi.hdr\": no HDR modes \"SingleExposure\", \"MultiExposure\" and \"Night\", which Pi 5 applications ask for by name"
+  line=$(grep -n '"rpi.hdr"' "$work/out" | cut -d: -f1)
+  err_has "tessaly: <stdout>:$line: warning: algorithms[11]"
 
   case_begin "--add-hdr-modes adds the template's modes after the file's own"
   run -- convert --add-hdr-modes --pretty "$OVELIN_TEST_DATA/vc4-v2/imx477.json" -o "$work/hdr.json"
@@ -334,23 +336,29 @@ group_convert_refusal() {
   printf '%s\n' "$vc4head" '{ "rpi.cac": { "lut_rx": [ 0 ], "lut_ry": [ 0 ], "lut_bx": [ 0 ], "lut_by": [ 0 ] } } ] }' \
     >"$work/cac.json"
 
-  case_begin "a result that libcamera would refuse is not written"
+  case_begin "a result that libcamera would refuse is not written; --force writes it"
   run -- check "$work/cac.json"
   status_is 0
-  run -- convert "$work/cac.json" -o "$work/out.json"
-  status_is 1; out_empty; no_file "$work/out.json"
-  err_has "$work/out.json:1: error: algorithms[0].\"rpi.cac\".lut_rx: 1 values, where pisp needs 81; libcamera refuses the file (\"Bad CAC lut_rx table\")"
-  err_has "the converted file would not load on pisp; nothing was written"
-  err_has "with --pretty each member has a line of its own"; err_has "--force writes it all the same"
-  run -- convert "$work/cac.json"
-  status_is 1; out_empty; err_has "<stdout>:1: error: algorithms[0].\"rpi.cac\".lut_rx"
-
-  case_begin "with --force it is written, and its errors name the lines of the result"
-  run -- convert --force --pretty "$work/cac.json" -o "$work/forced.json"
+  run -- convert --force "$work/cac.json" -o "$work/forced.json"
   status_is 0; err_has "warning: $work/forced.json: does not load on pisp (1 error); it is written as the library converted it"
   line=$(grep -n '"lut_rx"' "$work/forced.json" | cut -d: -f1)
   [ -n "$line" ] && [ "$line" -gt 1 ] || fail "no line of its own for lut_rx in the result"
-  run -- convert --pretty "$work/cac.json" -o "$work/out.json"
+  run -- convert "$work/cac.json" -o "$work/out.json"
+  status_is 1; out_empty; no_file "$work/out.json"
+  err_has "$work/out.json:$line: error: algorithms[0].\"rpi.cac\".lut_rx: 1 values, where pisp needs 81; libcamera refuses the file (\"Bad CAC lut_rx table\")"
+  err_has "the converted file would not load on pisp; nothing was written"
+  err_has "--force writes it all the same"; err_lacks "with --pretty"
+  run -- convert "$work/cac.json"
+  status_is 1; out_empty; err_has "<stdout>:$line: error: algorithms[0].\"rpi.cac\".lut_rx"
+
+  case_begin "the library's compact text: its lines, and how to get more"
+  run -- convert --library-text "$work/cac.json" -o "$work/out.json"
+  status_is 1; no_file "$work/out.json"; err_has "$work/out.json:1: error: algorithms[0].\"rpi.cac\".lut_rx"
+  err_has "with --pretty each member has a line of its own"
+  run -- convert --library-text --force --pretty "$work/cac.json" -o "$work/forced.json"
+  status_is 0
+  line=$(grep -n '"lut_rx"' "$work/forced.json" | cut -d: -f1)
+  run -- convert --library-text --pretty "$work/cac.json" -o "$work/out.json"
   status_is 1; no_file "$work/out.json"; err_has "$work/out.json:$line: error: algorithms[0].\"rpi.cac\".lut_rx"
   err_lacks "with --pretty"
 
@@ -384,7 +392,7 @@ wide.json|wide.json:1: error: libcamera cannot read the text: more than 1999 ent
 TABLE
   printf '{}' >"$work/empty.json"
   run -- convert --to vc4 "$work/empty.json"
-  status_is 0; out_has '"target":"bcm2835"'
+  status_is 0; out_has '"target": "bcm2835"'
   run -- check "$work/empty.json"
   status_is 0; out_has "the legacy layout"
   ! grep -q "not an object" "$work/out" || fail "{} is said to be no object"

@@ -15,6 +15,7 @@
 #include "commands/command_checks.hpp"
 #include "commands/convert_layout.hpp"
 #include "commands/registry.hpp"
+#include "commands/tuning_output.hpp"
 #include "module/module_options.hpp"
 #include "module/simulate.hpp"
 #include "module/stored_text.hpp"
@@ -84,6 +85,7 @@ std::vector<OptionSpec> exportOptions() {
         {"add-hdr-modes", 0, nullptr,
          "pisp only: add to \"rpi.hdr\" the modes of the built-in\n"
          "template that it lacks, after its own"},
+        libraryTextOption(),
         {"sim-board", 0, "BOARD",
          "with --simulate: the emulated board, one of pi5,\n"
          "pi4, pi3, pi2, pi1 or none (no Raspberry Pi); also\n"
@@ -145,7 +147,7 @@ int runExport(const Invocation& invocation) {
     if (args.has("add-hdr-modes")) {
         converted = withHdrModes(converted, storedName);
     }
-    const Document exported(std::move(converted));
+    const Document exported(handedOutText(converted, args, "the exported file"));
     // What libcamera will make of the file, and, when the conversion changed
     // it, the default AGC modes that programs setting none now get instead.
     const FileReport report{path, duringStep("checking the result", [&] {
@@ -176,12 +178,14 @@ extern const Command kExportCommand = {
     "export",
     "write the module's tuning file for this board's libcamera",
     "Usage: tessaly export [--bus N | --simulate] [--target bcm2835|pisp]\n"
-    "                      [-o FILE] [--force] [--repair] [--add-hdr-modes]\n"
-    "                      [--sim-board BOARD]\n"
+    "                      [-o FILE] [--force] [--repair] [--library-text]\n"
+    "                      [--add-hdr-modes] [--sim-board BOARD]\n"
     "\n"
     "Reads the tuning file that the camera module stores, converts it to the\n"
     "libcamera pipeline of this board (legacy to vc4, and for pisp vc4 to\n"
-    "pisp), checks that libcamera will load it, and writes it into FILE. The\n"
+    "pisp), checks that libcamera will load it, and writes it into FILE, with\n"
+    "numbers and booleans where libcamera reads them, as its own files are\n"
+    "(--library-text: the library's text, every value a string). The\n"
     "check's findings go to standard error, with each default AGC mode that\n"
     "the conversion changes. A file that libcamera would not load, or a stored\n"
     "text that repeats a key, is refused unless --force is given. Then it\n"

@@ -91,6 +91,7 @@ const Table kExposureMode = {
 
 const Table kConstraint = {
     named(constraintBound),
+    reads("bound", Reader::Text),
     value("q_lo", Reader::Number, Style::Required, "give a number from 0 to 1"),
     value("q_hi", Reader::Number, Style::Required, "give a number from 0 to 1"),
     value("y_target", Reader::Curve, Style::Required, "give a curve such as [ 0, 0.5, 1000, 0.5 ]"),
@@ -100,6 +101,7 @@ const Table kChannelConstraint = {
     value("channel", Reader::Uint32, Style::Required, "give the channel's number", Limit::None,
           "AGC channel constraint must have a channel"),
     named(channelBound),
+    reads("bound", Reader::Text),
     value("factor", Reader::Number, Style::Required, "give a number", Limit::None,
           "AGC channel constraint must have a factor"),
 };

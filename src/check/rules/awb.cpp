@@ -82,6 +82,7 @@ const Table kAwbPrior = {
 
 const Table kAwb = {
     named(awbCtCurve),
+    reads("ct_curve", Reader::NumberList),
     named(awbModesPresent),
     named(awbModeList),
     each("modes", kAwbMode),

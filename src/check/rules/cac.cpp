@@ -49,7 +49,14 @@ void cacLuts(const Scope& scope) {
     }
 }
 
-const Table kCac = {named(cacLuts), number("strength")};
+const Table kCac = {
+    named(cacLuts),
+    reads("lut_rx", Reader::NumberList),
+    reads("lut_ry", Reader::NumberList),
+    reads("lut_bx", Reader::NumberList),
+    reads("lut_by", Reader::NumberList),
+    number("strength"),
+};
 
 }  // namespace
 
