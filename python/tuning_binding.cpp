@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The functions on tuning texts: convert, convert_pisp, check, board,
-// resample_table and TEMPLATE, with the classes Finding, Report and Board.
+// The functions on tuning texts: convert, convert_pisp, check, diff, board,
+// resample_table and TEMPLATE, with the classes Finding, Report, Diff,
+// Change, Table and Board.
 #include <pybind11/stl.h>
 
 #include <boost/property_tree/ptree.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <stdexcept>
 
 #include "binding.hpp"
@@ -18,6 +20,8 @@
 #include "src/check/safe_text.hpp"
 #include "src/check/targets.hpp"
 #include "src/check/text_gate.hpp"
+#include "src/diff/diff_text.hpp"
+#include "src/diff/tuning_diff.hpp"
 #include "src/tuning/grid_sizes.hpp"
 #include "text_arguments.hpp"
 #include "without_gil.hpp"
@@ -116,6 +120,66 @@ std::optional<BoardView> boardOfThisMachine() {
     return BoardView{board->model, board->target};
 }
 
+DiffView diffView(const Diff& diff) {
+    DiffView view;
+    view.same = diff.same();
+    view.count = diff.count;
+    view.omitted = diff.omitted();
+    view.notes = diff.notes;
+    for (const Change& change : diff.changes) {
+        ChangeView entry{changeKindName(change.kind), change.block, change.member, change.before, change.after,
+                         change.effect, change.lineBefore, change.lineAfter, std::nullopt, changeLine(change)};
+        if (change.table) {
+            const TableChange& table = *change.table;
+            TableView summary;
+            summary.values = table.values;
+            summary.changed = table.changed;
+            summary.largest = table.largest;
+            summary.index = table.index;
+            if (table.width > 0) {
+                summary.column = table.index % std::size_t(table.width) + 1;
+                summary.row = table.index / std::size_t(table.width) + 1;
+            }
+            summary.width = table.width;
+            summary.height = table.height;
+            summary.resampled = table.resampledWidth == 0 ? "" : table.resampledFirst ? "first" : "second";
+            entry.table = summary;
+        }
+        view.changes.push_back(std::move(entry));
+    }
+    for (const std::string& line : diffLines(diff, kShownChanges)) {
+        view.text += line + "\n";
+    }
+    view.text += diffSummary(diff);
+    return view;
+}
+
+// A text for diff(): read, or a TuningError with the line that stops it.
+std::unique_ptr<Document> readDocument(std::string text, const std::string& name) {
+    auto document = std::make_unique<Document>(std::move(text));
+    const std::vector<Finding> faults = readFaults(*document);
+    if (!faults.empty()) {
+        Failure failure(ErrorKind::Tuning, name + " does not read as a tuning file: " + formatFinding(name, faults.front()),
+                        {"tessaly.check() says what libcamera makes of it"});
+        failure.finding = viewOf(faults.front(), name);
+        throw Failure(std::move(failure));
+    }
+    return document;
+}
+
+DiffView diffTexts(TuningText first, TuningText second, double tolerance, const std::pair<Label, Label>& names) {
+    if (!(tolerance >= 0) || !std::isfinite(tolerance)) {
+        throw py::value_error("tolerance must be a ratio of 0 or more, such as 0.001, not " + std::to_string(tolerance));
+    }
+    return withoutGil([&] {
+        const std::unique_ptr<Document> before = readDocument(std::move(first.bytes), names.first.bytes);
+        const std::unique_ptr<Document> after = readDocument(std::move(second.bytes), names.second.bytes);
+        DiffOptions options;
+        options.tolerance = tolerance;
+        return diffView(diff(*before, *after, options));
+    });
+}
+
 // A side of a lens-shading grid, from 1 to the longest that resampleTable
 // is made for; checked before anything is allocated.
 int gridSide(const py::int_& value, const char* name) {
@@ -187,6 +251,15 @@ ReportView viewOf(const Report& report, const std::string& name) {
     }
     view.summary = formatSummary(name, report);
     return view;
+}
+
+std::optional<DiffView> changesOnWrite(const std::string& stored, const std::string& written) {
+    const Document before(stored);
+    const Document after(written);
+    if (!readFaults(before).empty() || !readFaults(after).empty()) {
+        return std::nullopt;
+    }
+    return diffView(diff(before, after));
 }
 
 std::string targetArgument(const std::string& name) {
@@ -280,6 +353,55 @@ void defineTuning(py::module_& module) {
         .def("__str__", [](const ReportView& view) { return view.summary; })
         .def("__repr__", [](const ReportView& view) { return "<tessaly.Report " + view.summary + ">"; });
 
+    packageClass<TableView>(module, "Table", "A table of numbers that changed, value by value.")
+        .def_readonly("values", &TableView::values, "The values compared.")
+        .def_readonly("changed", &TableView::changed, "The values that differ (beyond the tolerance).")
+        .def_readonly("largest", &TableView::largest, "The change of largest magnitude, second minus first.")
+        .def_readonly("index", &TableView::index, "Where it is, counted from 0, row by row.")
+        .def_readonly("column", &TableView::column, "Its column in a grid, counted from 1; None for a plain list.")
+        .def_readonly("row", &TableView::row, "Its row in a grid, counted from 1; None for a plain list.")
+        .def_readonly("width", &TableView::width, "The grid's columns; 0 for a plain list.")
+        .def_readonly("height", &TableView::height, "The grid's rows; 0 for a plain list.")
+        .def_readonly("resampled", &TableView::resampled,
+                      "\"first\" or \"second\": whose grid was resampled to the other's size (a vc4 lens-shading "
+                      "table against a pisp one); \"\" for none.")
+        .def("__repr__", [](const TableView& view) {
+            return "<tessaly.Table " + std::to_string(view.changed) + " of " + std::to_string(view.values) +
+                   " values changed>";
+        });
+
+    packageClass<ChangeView>(module, "Change", "One change from the first text to the second, for libcamera.")
+        .def_readonly("kind", &ChangeView::kind,
+                      "\"added\", \"removed\", \"changed\", \"table\" (a list of numbers: see table) or "
+                      "\"reordered\" (an order that libcamera reads).")
+        .def_readonly("block", &ChangeView::block, "The algorithm, \"rpi.alsc\"; \"\" for the file itself.")
+        .def_readonly("member", &ChangeView::member,
+                      "Within the block, \"calibrations_Cr ct 5000\"; \"\" for the whole block.")
+        .def_readonly("before", &ChangeView::before, "The first text's value as shown; \"\" when it has none.")
+        .def_readonly("after", &ChangeView::after, "The second text's value as shown.")
+        .def_readonly("effect", &ChangeView::effect, "For a reordering: what the new order does.")
+        .def_readonly("line_before", &ChangeView::lineBefore, "Its line in the first text, from 1; 0: not there.")
+        .def_readonly("line_after", &ChangeView::lineAfter, "Its line in the second text.")
+        .def_readonly("table", &ChangeView::table, "For a table, its summary; else None.")
+        .def_readonly("text", &ChangeView::text, "One line: \"rpi.agc speed: 0.2 -> 0.25\".")
+        .def("__str__", [](const ChangeView& view) { return view.text; })
+        .def("__repr__", [](const ChangeView& view) { return "<tessaly.Change " + view.text + ">"; });
+
+    packageClass<DiffView>(module, "Diff", "What changes from one tuning text to another, for libcamera.")
+        .def_readonly("same", &DiffView::same, "libcamera reads the two texts alike.")
+        .def_readonly("count", &DiffView::count, "The number of changes, those not kept included.")
+        .def_readonly("omitted", &DiffView::omitted, "The changes counted but not kept (beyond the first 1,000).")
+        .def_readonly("changes", &DiffView::changes, "The kept changes: the file level, then block by block.")
+        .def_readonly("notes", &DiffView::notes, "How the texts were compared, where it is not plain.")
+        .def_readonly("text", &DiffView::text,
+                      "The changes as tessaly diff prints them (at most 100, then a count), the notes, and a "
+                      "summary: \"the same for libcamera\" or \"3 changes\".")
+        .def("__str__", [](const DiffView& view) { return view.text; })
+        .def("__repr__", [](const DiffView& view) {
+            return "<tessaly.Diff " + (view.same ? std::string("the same for libcamera")
+                                                 : std::to_string(view.count) + (view.count == 1 ? " change" : " changes")) + ">";
+        });
+
     packageClass<BoardView>(module, "Board", "The Raspberry Pi that the device tree describes.")
         .def_readonly("model", &BoardView::model, "Its name, as the device tree gives it.")
         .def_readonly("target", &BoardView::target, "Its libcamera pipeline, as a tuning file names it: \"bcm2835\" "
@@ -318,6 +440,13 @@ void defineTuning(py::module_& module) {
                "Whether libcamera's Raspberry Pi pipeline loads the text, for target (\"bcm2835\", \"vc4\" or "
                "\"pisp\"); by default the board's, or off a Raspberry Pi the file's own.\n\n"
                "Returns a Report; its findings name the text as name.");
+    module.def("diff", &diffTexts, py::arg("first"), py::arg("second"), py::kw_only(), py::arg("tolerance") = 0.0,
+               py::arg("names") = py::make_tuple("<first>", "<second>"),
+               "What changes from the tuning text first to second, as libcamera reads them: block by block and "
+               "member by member, numbers as numbers (1.0 and 1 are equal), a vc4 lens-shading table against a "
+               "pisp one by resampling, as tessaly diff compares files.\n\n"
+               "Two numbers within tolerance (a ratio of the larger one) are equal. Returns a Diff; a text that "
+               "libcamera cannot read at all raises TuningError, naming it by names.");
     module.def("board", &boardOfThisMachine,
                "The Raspberry Pi that /proc/device-tree describes (TESSALY_DEVICE_TREE names another "
                "\"compatible\" file), or None on another machine.");

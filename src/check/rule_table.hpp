@@ -26,6 +26,7 @@ enum class Style : std::uint8_t {
     IfPresent,           // missing: fine; present and unreadable: refused
     Unchecked,           // missing or unreadable: aborts
     IfPresentUnchecked,  // missing: fine; present and unreadable: aborts
+    DefaultLogged,       // missing or unreadable: the default is used, and libcamera logs `says`
 };
 
 // A check of a value that did read; each has its row in rule_table.cpp.
@@ -71,7 +72,7 @@ struct Rule {
     Style style;
     Limit limit;
     const char* hint;                // what to write instead
-    const char* says;                // libcamera's own message, where it has one
+    const char* says;                // libcamera's own message, where it has one; "{}" stands for `key`
     const std::vector<Rule>* each;   // Op::Each: the rules of every entry of the member; Op::Within: the table
     RuleCheck check;                 // Op::Check
     std::uint8_t levels;             // Op::Within: the entry steps between `key` and the table's members

@@ -9,6 +9,8 @@
 #include <map>
 
 #include "src/check/algorithm_registry.hpp"
+#include "src/check/block_rules.hpp"
+#include "src/check/blocks.hpp"
 #include "src/check/document.hpp"
 #include "src/check/file_rules.hpp"
 #include "src/check/safe_text.hpp"
@@ -19,63 +21,10 @@ namespace tessaly {
 
 namespace {
 
-// The versions of the layout: below 2 is legacy, 3 and above refused.
-constexpr double kFirstVersionedLayout = 2;
-constexpr double kFirstUnknownVersion = 3;
-
 // An object as the text writes it: libcamera makes {} an empty node, which
 // is still an object of no members.
 bool writtenAsObject(const Node& node) {
     return node.isObject() || node.written == Node::Written::EmptyObject;
-}
-
-// One block that libcamera is given, with where it stands.
-struct Block {
-    const Node* node;
-    std::string_view name;
-    Path path;
-};
-
-struct Layout {
-    const Node* version = nullptr;  // the member, or the missing node
-    double number = 1;              // as libcamera reads it: 1.0 when it is no number
-    bool legacy() const { return number < kFirstVersionedLayout; }
-};
-
-Layout layoutFrom(const Node& root) {
-    Layout layout;
-    layout.version = &root["version"];
-    const Reading version = readAs(Reader::Number, *layout.version);
-    if (version.ok) {
-        layout.number = version.number;
-    }
-    return layout;
-}
-
-// The blocks in file order: the members of the entries of "algorithms" for
-// version 2, the top-level members for the legacy layout. A list where an
-// object is wanted gives members named "".
-void addMembers(const Node& holder, const Path& path, std::vector<Block>& blocks) {
-    const std::vector<Node>& members = entriesOf(holder);
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const Node& member = members[i];
-        blocks.push_back({&member, holder.isObject() ? member.key : std::string_view(), entryPath(path, holder, i)});
-    }
-}
-
-std::vector<Block> blocksOf(const Node& root, const Layout& layout) {
-    std::vector<Block> blocks;
-    if (layout.legacy()) {
-        addMembers(root, Path(), blocks);
-        return blocks;
-    }
-    const Node& algorithms = root["algorithms"];
-    const Path base = Path().member("algorithms");
-    const std::vector<Node>& entries = entriesOf(algorithms);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        addMembers(entries[i], entryPath(base, algorithms, i), blocks);
-    }
-    return blocks;
 }
 
 class FileCheck {
@@ -195,7 +144,8 @@ private:
                             {own, asked_, asked_, asked_}));
             return;
         }
-        const std::string why = layout.legacy() ? " (the legacy layout)" : " (it names no target)";
+        const std::string why = !target.exists()  ? (layout.legacy() ? " (the legacy layout)" : " (it names no target)")
+                                : " (a target that is not text is read as bcm2835)";
         add(fileFinding(FileRule::OtherTarget, 0, 0, Path(), {own + why, asked_, asked_, asked_}));
     }
 
@@ -218,8 +168,7 @@ private:
 
     void checkBlocks(const std::vector<Block>& blocks, const Layout& layout) {
         std::map<std::string, std::uint32_t> types;
-        const Block* sdn = nullptr;
-        bool denoise = false;
+        std::vector<CreatedBlock> created;
         for (const Block& block : blocks) {
             const Node& node = *block.node;
             const Node& enabled = node["enabled"];
@@ -256,12 +205,24 @@ private:
             if (!first.second) {
                 continue;
             }
-            sdn = name == "rpi.sdn" ? &block : sdn;
-            denoise = denoise || name == "rpi.denoise";
+            created.push_back({block.node, block.name, block.path});
             checkAlgorithm(node, block.path, findings_);
         }
-        if (sdn != nullptr && !denoise && report_.target == kTargetPisp) {
-            add(fileFinding(FileRule::SdnWithoutDenoise, sdn->node->memberLine(), sdn->node->memberColumn(), sdn->path));
+        denoiseTuning(created);
+        checkBetweenBlocks(created, findings_);
+    }
+
+    // Each pipeline takes its denoise tuning from one block and ignores the
+    // other's: pisp from "rpi.denoise", bcm2835 from "rpi.sdn".
+    void denoiseTuning(const std::vector<CreatedBlock>& created) {
+        const CreatedBlock* sdn = createdBlock(created, "rpi.sdn");
+        const CreatedBlock* denoise = createdBlock(created, "rpi.denoise");
+        const CreatedBlock* alone = report_.target == kTargetPisp && denoise == nullptr  ? sdn
+                                    : report_.target == kTargetVc4 && sdn == nullptr ? denoise
+                                                                                     : nullptr;
+        if (alone != nullptr) {
+            add(fileFinding(alone == sdn ? FileRule::SdnWithoutDenoise : FileRule::DenoiseWithoutSdn,
+                            alone->node->memberLine(), alone->node->memberColumn(), alone->path));
         }
     }
 
@@ -282,6 +243,7 @@ Document::~Document() = default;
 Report check(const Document& document, const std::string& target) {
     Report report;
     FileCheck(document, report, target).run();
+    sayIfItLoaded(report);
     std::stable_sort(report.findings.begin(), report.findings.end(), [](const Finding& a, const Finding& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });

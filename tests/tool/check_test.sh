@@ -113,7 +113,7 @@ group_check() {
       513|2000) status_is 0
         out_has "deep.json:1: note: nested deeper than 512 arrays and objects; libcamera reads it, the tool's library refuses it" ;;
       *) status_is 1
-        out_has "deep.json:1: error: nested deeper than 2000 lists and objects; libcamera's reader overflows its stack" ;;
+        out_has "deep.json:1: error: nested deeper than 2000 lists and objects; check reads no deeper; libcamera's reader takes stack for every level" ;;
     esac
   done
 
@@ -184,12 +184,12 @@ legacy_named_v2.json||0|3: warning: "target" and "algorithms" but no "version": 
 legacy_named_v2.json|pisp|1|2: error: target: the file is for bcm2835, not for pisp; the pisp pipeline refuses a file for another target; check it for its own target, or use a fi|does not load on pisp (1 error, 1 warning)
 weights_block.json||1|5: error: algorithms[0]."rpi.agc".metering_modes.matrix.weights: 14 weights, where bcm2835 needs 15; libcamera refuses the file ("AgcMeteringMode: Inc|does not load on bcm2835 (1 error, 1 warning)
 weights_pisp.json||1|8: error: algorithms[1]."rpi.agc".channels[0].metering_modes.spot.weights: 3 weights, where pisp needs 225; libcamera refuses the file ("AgcMeteringMo|does not load on pisp (2 errors, 2 warnings)
-alsc_sizes.json||1|6: error: algorithms[0]."rpi.alsc".luminance_lut: 3 values, where bcm2835 needs 192; libcamera refuses the file ("Invalid number of entries in LSC tab|does not load on bcm2835 (4 errors)
+alsc_sizes.json||1|6: error: algorithms[0]."rpi.alsc".luminance_lut: 3 values, where bcm2835 needs 192; libcamera refuses the file ("Invalid number of entries in LSC tab|does not load on bcm2835 (4 errors, 1 warning)
 cac_luts.json||1|5: error: algorithms[0]."rpi.cac".lut_rx: 2 values, where bcm2835 needs 1; libcamera refuses the file ("Bad CAC lut_rx table"); the bcm2835 hardware h|does not load on bcm2835 (1 error)
 cac_some_luts.json||0||loads on bcm2835
 two_dpc.json||1|7: error: algorithms[2]."rpi.dpc": a second block of the algorithm type "dpc" (the first is at line 5); libcamera refuses the file ("Algorithm type 'd|does not load on bcm2835 (1 error)
 hdr_faults.json||1|6: error: algorithms[0]."rpi.hdr".Unmerged: the mode has no cadence; libcamera aborts the camera program ("No cadence for HDR mode"); give the mode a |does not load on bcm2835 (4 errors)
-not_integer.json||1|8: error: algorithms[3]."rpi.hdr".Mode.cadence[1]: "2e0" is not an integer from 0 to 4294967295; libcamera aborts the camera program; give a list of A|does not load on bcm2835 (2 errors, 2 warnings)
+not_integer.json||1|8: error: algorithms[3]."rpi.hdr".Mode.cadence[1]: "2e0" is not an integer from 0 to 4294967295; libcamera aborts the camera program; give a list of A|does not load on bcm2835 (2 errors, 9 warnings)
 not_boolean.json||0|5: warning: algorithms[0]."rpi.sdn".enabled: "True" is not a boolean; libcamera ignores it and runs the block; write true or false|loads on bcm2835 (1 warning)
 unknown_block.json||0|7: warning: algorithms[1]."rpi.focus": no algorithm is called "rpi.focus"; libcamera skips the block ("No algorithm found"); remove it or correct its |loads on bcm2835 (1 warning)
 sdn_pisp.json||0|6: warning: algorithms[1]."rpi.sdn": "rpi.sdn" without "rpi.denoise"; pisp takes its denoise tuning from "rpi.denoise" only, so the camera runs withou|loads on pisp (1 warning)
@@ -298,13 +298,15 @@ group_convert_check() {
   err_has "tessaly: <stdout>:$line: warning: algorithms[11]"
 
   case_begin "--add-hdr-modes adds the template's modes after the file's own"
-  run -- convert --add-hdr-modes --pretty "$OVELIN_TEST_DATA/vc4-v2/imx477.json" -o "$work/hdr.json"
-  status_is 0; err_lines_are 1
+  run -- convert --add-hdr-modes "$OVELIN_TEST_DATA/vc4-v2/imx477.json" -o "$work/hdr.json"
+  # The template's "Night" runs on AGC channel 3, which imx477's three channels lack: the check says so.
+  status_is 0; err_lines_are 2; err_lacks "no HDR mode"
+  err_has "warning: algorithms[11].\"rpi.hdr\".Night.cadence[0]: channel 3, where \"rpi.agc\" has 3 channels"
   err_has "imx477.json: --add-hdr-modes added \"Off\", \"SingleExposure\", \"MultiExposure\" and \"Night\" to \"rpi.hdr\" from the built-in template"
   [ "$(grep -o '"MultiExposureUnmerged"\|"Off"\|"SingleExposure"\|"MultiExposure"\|"Night"' "$work/hdr.json" | tr '\n' ' ')" = \
     '"MultiExposureUnmerged" "Off" "SingleExposure" "MultiExposure" "Night" ' ] || fail "the modes are not the file's then the template's"
   run -- check "$work/hdr.json"
-  status_is 0; out_lacks_errors; ! grep -q "HDR mode" "$work/out" || fail "a mode is still said to be missing"
+  status_is 0; out_lacks_errors; ! grep -q "no HDR mode" "$work/out" || fail "a mode is still said to be missing"
   run -- convert --add-hdr-modes "$work/hdr.json"
   status_is 0; out_is_file "$work/hdr.json"; err_has "has the pisp layout already"; err_lacks "added"
   run -- convert --add-hdr-modes --to vc4 "$OVELIN_TEST_DATA/legacy/imx477.json"

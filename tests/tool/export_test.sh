@@ -132,7 +132,7 @@ TABLE
   err_has "hdr.json: loads on pisp (1 warning)"
   run -- export "${sim[@]}" --target pisp --add-hdr-modes -o "$work/hdr.json"
   status_is 0; err_has "--add-hdr-modes added \"Off\", \"SingleExposure\", \"MultiExposure\" and \"Night\""
-  err_has "hdr.json: loads on pisp"; err_lacks "warning"
+  err_has "hdr.json: loads on pisp (1 warning)"; err_lacks "no HDR mode"; err_has "Night.cadence[0]: channel 3"
   grep -q '"Night"' "$work/hdr.json" || fail "no Night mode in the exported file"
   run -- export "${sim[@]}" --target bcm2835 --add-hdr-modes -o "$work/vc4-hdr.json"
   status_is 2; no_file "$work/vc4-hdr.json"; err_has "--add-hdr-modes adds the HDR modes of pisp, and the export is for bcm2835"
