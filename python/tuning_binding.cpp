@@ -58,10 +58,35 @@ int legacyToVc4(std::string& text) {
     return exchange::facadeWithoutModule()->convert(text);
 }
 
-std::string convertTo(const std::string& layout, std::string text, const std::string& name) {
+// A TuningError for a converted text that libcamera would not load, its
+// errors named as in the text that would be returned.
+void refuseUnloadable(const Document& original, const std::string& converted, const std::string& name,
+                      const std::string& layout) {
+    const std::string convertedName = name + " converted to " + layout;
+    const Report report = checkConverted(original, Document(converted), layout);
+    if (report.loads()) {
+        return;
+    }
+    std::vector<std::string> errors;
+    for (const Finding& finding : report.findings) {
+        if (finding.severity == Severity::Error) {
+            errors.push_back(formatFinding(convertedName, finding));
+        }
+    }
+    errors.emplace_back("force=True returns it all the same");
+    Failure failure(ErrorKind::Tuning, formatSummary(convertedName, report), std::move(errors));
+    failure.report = viewOf(report, convertedName);
+    throw Failure(std::move(failure));
+}
+
+std::string convertTo(const std::string& layout, std::string text, const std::string& name, bool force) {
     return withoutGil([&] {
         const std::unique_ptr<Document> document = gatedDocument(std::move(text), name);
-        return typedText(convertedText(*document, name, layout));
+        std::string converted = typedText(convertedText(*document, name, layout));
+        if (!force) {
+            refuseUnloadable(*document, converted, name, layout);
+        }
+        return converted;
     });
 }
 
@@ -383,23 +408,29 @@ void defineTuning(py::module_& module) {
 
     module.def(
         "convert",
-        [](TuningText text, const Label& name) { return convertTo("vc4", std::move(text.bytes), name.bytes); },
-        py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName,
+        [](TuningText text, const Label& name, bool force) {
+            return convertTo("vc4", std::move(text.bytes), name.bytes, force);
+        },
+        py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName, py::arg("force") = false,
         "The tuning text in the vc4 layout: a legacy text becomes version 2 for \"bcm2835\"; a vc4 text comes "
         "back with its tree unchanged.\n\n"
         "The result is written as libcamera's own tuning files are: numbers and booleans where libcamera reads "
         "them (each value's digits as they were), other values strings, indented as those files are; libcamera "
         "reads it as it reads the library's text, in which every value is a string. A text that "
         "does not convert (also one that is not JSON or repeats a key) raises TuningError, naming the text as "
-        "name.");
+        "name; so does a result that libcamera would not load (its report is the error's report), unless "
+        "force is true.");
     module.def(
         "convert_pisp",
-        [](TuningText text, const Label& name) { return convertTo("pisp", std::move(text.bytes), name.bytes); },
-        py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName,
+        [](TuningText text, const Label& name, bool force) {
+            return convertTo("pisp", std::move(text.bytes), name.bytes, force);
+        },
+        py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName, py::arg("force") = false,
         "The tuning text in the pisp layout: a vc4 text is converted (lens-shading tables resampled to 32 x 32, "
         "the AGC metering modes and the \"rpi.dpc\" and \"rpi.denoise\" blocks from TEMPLATE), a legacy one "
         "through vc4; a pisp text comes back with its tree unchanged. The result is typed as convert()'s.\n\n"
-        "A text that does not convert raises TuningError, naming the text as name.");
+        "A text that does not convert raises TuningError, naming the text as name; so does a result that "
+        "libcamera would not load, unless force is true.");
     module.def("check", &reportOn, py::arg("text"), py::arg("target") = py::none(), py::kw_only(),
                py::arg("name") = kDefaultTextName,
                "Whether libcamera's Raspberry Pi pipeline loads the text, for target (\"bcm2835\", \"vc4\" or "

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "src/check/conversion.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <boost/property_tree/json_parser/error.hpp>
 
+#include "src/check/document.hpp"
 #include "ovelin_tessaly.hpp"
 
 namespace tessaly {
@@ -28,7 +30,7 @@ Conversion refusedFor(const std::string& name, const std::string& wanted, Findin
 // A version-2 text whose target says no layout that converts: one that
 // names none, and one that libcamera does not know; or nothing.
 std::optional<Conversion> targetRefusal(const TuningLayout& layout, const std::string& name, const std::string& wanted) {
-    if (!layout.hasVersion || isKnownTarget(layout.target)) {
+    if (!layout.versioned || isKnownTarget(layout.target)) {
         return std::nullopt;
     }
     if (!layout.hasTarget) {
@@ -47,12 +49,30 @@ std::optional<Conversion> targetRefusal(const TuningLayout& layout, const std::s
     return refusedFor(name, wanted, unknown);
 }
 
+// Why libcamera cannot read `document` at all, as the check says it; or
+// nothing when it can.
+std::optional<Finding> unreadableFault(const Document& document) {
+    if (!document.tree().fault()) {
+        return std::nullopt;
+    }
+    const Report report = check(document);
+    const auto error = std::find_if(report.findings.begin(), report.findings.end(),
+                                    [](const Finding& finding) { return finding.severity == Severity::Error; });
+    if (error == report.findings.end()) {
+        return std::nullopt;
+    }
+    return *error;
+}
+
 }  // namespace
 
 Conversion convertTuning(const Document& document, const std::string& name, const std::string& wanted,
                          const LegacyConversion& legacyToVc4) {
     const TuningLayout layout = layoutOf(document);
     if (!layout.isObject) {
+        if (std::optional<Finding> unreadable = unreadableFault(document)) {
+            return refusedFor(name, wanted, std::move(*unreadable));
+        }
         return refused(name + " is no tuning file: its top level is not a JSON object");
     }
     if (!layout.versionIsNumber) {
@@ -60,7 +80,12 @@ Conversion convertTuning(const Document& document, const std::string& name, cons
                        {"libcamera reads such a file as the legacy layout and tunes nothing; write \"version\": 2.0 "
                         "for a vc4 file, or remove \"version\" from a legacy one"});
     }
-    if (layout.hasVersion && !layout.algorithmsIsList) {
+    if (layout.hasVersion && !layout.versioned) {
+        return refused("cannot convert " + name + ": its \"version\" is below 2, so libcamera reads the legacy layout, "
+                           "and the library converts a legacy file only without a \"version\"",
+                       {"write \"version\": 2.0 for a vc4 file, or remove \"version\" from a legacy one"});
+    }
+    if (layout.versioned && !layout.algorithmsIsList) {
         return refused("cannot convert " + name + ": its \"algorithms\" is not a list",
                        {"write \"algorithms\": [ { \"rpi.black_level\": { ... } }, ... ], one object per block"});
     }
@@ -74,7 +99,7 @@ Conversion convertTuning(const Document& document, const std::string& name, cons
     if (std::optional<Conversion> refusal = targetRefusal(layout, name, wanted)) {
         return *refusal;
     }
-    if (wanted == "vc4" && layout.hasVersion) {
+    if (wanted == "vc4" && layout.versioned) {
         return refused(name + " has the " + current + " layout, which does not convert to vc4",
                        {"the library converts towards pisp only; convert the vc4 or legacy file that it was made "
                         "from instead"});
@@ -94,7 +119,7 @@ Conversion convertTuning(const Document& document, const std::string& name, cons
     converted.result = Conversion::Result::Converted;
     converted.text = document.text();
     try {
-        if (!layout.hasVersion && legacyToVc4(converted.text) != 0) {
+        if (!layout.versioned && legacyToVc4(converted.text) != 0) {
             return cannot("the library left it as it was");
         }
         if (wanted == "pisp" && Ovelin::OvelinUtils::convertPISP(converted.text) != 0) {
@@ -119,6 +144,16 @@ Conversion convertTuning(const Document& document, const std::string& name, cons
         return cannot(e.what());
     }
     return converted;
+}
+
+Report checkConverted(const Document& original, const Document& converted, const std::string& layout) {
+    Report report = check(converted, targetOfPipeline(layout).value_or(kDefaultTarget));
+    if (converted.text() != original.text()) {
+        const std::vector<Finding> changes = defaultModeChanges(original, converted);
+        report.findings.insert(report.findings.end(), changes.begin(), changes.end());
+        report.warnings += changes.size();
+    }
+    return report;
 }
 
 }  // namespace tessaly

@@ -38,6 +38,13 @@ using LegacyConversion = std::function<int(std::string&)>;
 Conversion convertTuning(const Document& document, const std::string& name, const std::string& wanted,
                          const LegacyConversion& legacyToVc4);
 
+// What libcamera would make of `converted`, which a conversion of
+// `original` into `layout` ("vc4" or "pisp") gave: the check for the
+// layout's target, with each default AGC mode that the conversion changed,
+// as warnings. A result that does not load is no conversion: the front ends
+// refuse it unless told to write it all the same.
+Report checkConverted(const Document& original, const Document& converted, const std::string& layout);
+
 }  // namespace tessaly
 
 #endif  // TESSALY_CHECK_CONVERSION_HPP

@@ -10,6 +10,7 @@
 #include "src/check/targets.hpp"
 #include "src/check/tuning_check.hpp"
 #include "src/check/value_readers.hpp"
+#include "src/tuning/conversion_place.hpp"
 
 namespace tessaly {
 
@@ -102,117 +103,101 @@ std::vector<Place> gridsOf(const Place& block) {
     return grids;
 }
 
-// What the conversion stopped at, as its exception tells it.
+// What the conversion stopped at: the kind from its exception, the place
+// from the path that it carries.
 struct Stop {
-    enum class Kind { MissingMember, NotNumber, ShortGrid };
-    Kind kind;
-    std::string text;  // the member that is missing, or the data that is no number
+    enum class Kind { Unknown, MissingMember, NotNumber, ShortGrid };
+    Kind kind = Kind::Unknown;
+    std::string missing;  // MissingMember: the member's key
 };
 
-std::optional<Stop> stopOf(const pt::ptree_error& error) {
+Stop stopOf(const pt::ptree_error& error) {
+    Stop stop;
     if (const auto* badPath = dynamic_cast<const pt::ptree_bad_path*>(&error)) {
         try {
-            return Stop{Stop::Kind::MissingMember, badPath->path<pt::ptree::path_type>().dump()};
+            stop.missing = badPath->path<pt::ptree::path_type>().dump();
+            stop.kind = Stop::Kind::MissingMember;
         } catch (const boost::bad_any_cast&) {
-            return std::nullopt;  // a path of another type: not one that the conversion looks up
+            // a path of another type: not one that the conversion looks up
         }
-    }
-    if (const auto* badData = dynamic_cast<const pt::ptree_bad_data*>(&error)) {
+    } else if (const auto* badData = dynamic_cast<const pt::ptree_bad_data*>(&error)) {
         // The data that failed to read as a number, or the count of a grid
         // that holds too few.
         try {
-            return Stop{Stop::Kind::NotNumber, badData->data<std::string>()};
+            static_cast<void>(badData->data<std::string>());
+            stop.kind = Stop::Kind::NotNumber;
         } catch (const boost::bad_any_cast&) {
-            return Stop{Stop::Kind::ShortGrid, ""};
+            stop.kind = Stop::Kind::ShortGrid;
         }
     }
-    return std::nullopt;
+    return stop;
 }
 
-// The conversion reads the blocks in order and stops at the first fault, so
-// every place before the one that it stopped at passed: the first place
-// that fails as the exception says is the one.
-class FaultFinder {
-public:
-    explicit FaultFinder(const Stop& stop) : stop_(stop) {}
-
-    std::optional<Finding> inBlock(const Place& block) const {
-        for (const Place& member : childrenOf(block)) {
-            const std::string_view key = member.value->key;
-            std::optional<Finding> found;
-            if (key == kCalibrationKeys[0] || key == kCalibrationKeys[1]) {
-                found = inCalibrations(member);
-            } else if (key == "luminance_lut") {
-                found = inGrid(member);
-            }
-            if (found) {
-                return found;
-            }
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::optional<Finding> inCalibrations(const Place& calibrations) const {
-        for (const Place& calibration : childrenOf(calibrations)) {
-            for (const char* key : {"ct", "table"}) {
-                if (stop_.kind == Stop::Kind::MissingMember && stop_.text == key && !calibration.value->has(key)) {
-                    return errorAt(*calibration.value, calibration.path,
-                                   "a calibration without \"" + stop_.text + "\"",
-                                   "the pisp conversion needs the \"ct\" and the \"table\" of every calibration: "
-                                   "add it, or remove the calibration");
-                }
-            }
-            const Node& table = (*calibration.value)["table"];
-            if (table.exists()) {
-                if (std::optional<Finding> found = inGrid({&table, calibration.path.member("table")})) {
-                    return found;
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
-    std::optional<Finding> inGrid(const Place& grid) const {
-        const std::vector<Place> values = childrenOf(grid);
-        if (stop_.kind == Stop::Kind::ShortGrid && values.size() < Ovelin::tuning::kVc4Grid.alscValues()) {
-            return sizeFault(grid, values.size());
-        }
-        if (stop_.kind != Stop::Kind::NotNumber) {
+// The value of `document` that the conversion's `place` names. The legacy
+// layout is converted first into one entry of "algorithms" per top-level
+// member, in order, so a place there starts at that member.
+std::optional<Place> placeIn(const Node& root, const Ovelin::tuning::Place& place) {
+    Place at{&root, Path()};
+    std::size_t first = 0;
+    if (!root.has("version") && place.size() >= 2 && !place[0].isElement && place[0].key == "algorithms" &&
+        place[1].isElement) {
+        if (place[1].index >= root.children.size()) {
             return std::nullopt;
         }
-        for (const Place& value : values) {
-            // The library's tree keeps no data for a list or object.
-            const std::string data = value.value->isScalar() ? std::string(value.value->text) : std::string();
-            if (data == stop_.text) {
-                return errorAt(*value.value, value.path, shownValue(*value.value) + " is no number that the pisp conversion can read",
-                               "it resamples the whole grid, which needs a plain number in every place: correct the value");
-            }
-        }
-        return std::nullopt;
+        const Node& member = root.children[place[1].index];
+        at = {&member, Path().member(member.key)};
+        first = 3;  // the entry's one member is the top-level member itself
     }
-
-    const Stop& stop_;
-};
+    for (std::size_t i = first; i < place.size(); ++i) {
+        const Ovelin::tuning::PlaceStep& step = place[i];
+        const std::vector<Node>& entries = entriesOf(*at.value);
+        if (step.isElement) {
+            if (step.index >= entries.size()) {
+                return std::nullopt;
+            }
+            at = {&entries[step.index], entryPath(at.path, *at.value, step.index)};
+        } else {
+            const Node& member = (*at.value)[step.key];
+            if (!member.exists()) {
+                return std::nullopt;
+            }
+            at = {&member, at.path.member(step.key)};
+        }
+    }
+    return at;
+}
 
 }  // namespace
 
 std::optional<Finding> conversionFault(const Document& document, const boost::property_tree::ptree_error& error) {
-    const std::optional<Stop> stop = stopOf(error);
+    const Stop stop = stopOf(error);
+    const Ovelin::tuning::Place* place = Ovelin::tuning::placeOf(error);
     const Node& root = document.tree().root();
-    if (!stop || !root.exists()) {
+    if (stop.kind == Stop::Kind::Unknown || place == nullptr || !root.exists()) {
         return std::nullopt;
     }
-    if (stop->kind == Stop::Kind::MissingMember && stop->text == "algorithms") {
-        return errorAt(root, Path(), "no \"algorithms\"",
-                       "the pisp conversion converts the blocks listed there: add \"algorithms\": [ { "
-                       "\"rpi.black_level\": { ... } }, ... ] with one object per block");
+    const std::optional<Place> at = placeIn(root, *place);
+    if (!at) {
+        return std::nullopt;
     }
-    const FaultFinder finder(*stop);
-    for (const Place& block : alscBlocks(root)) {
-        if (std::optional<Finding> found = finder.inBlock(block)) {
-            return found;
+    switch (stop.kind) {
+    case Stop::Kind::MissingMember:
+        if (at->path.empty()) {
+            return errorAt(root, Path(), "no \"" + stop.missing + "\"",
+                           "the pisp conversion converts the blocks listed there: add \"algorithms\": [ { "
+                           "\"rpi.black_level\": { ... } }, ... ] with one object per block");
         }
+        return errorAt(*at->value, at->path, "a calibration without \"" + stop.missing + "\"",
+                       "the pisp conversion needs the \"ct\" and the \"table\" of every calibration: add it, or "
+                       "remove the calibration");
+    case Stop::Kind::NotNumber:
+        return errorAt(*at->value, at->path,
+                       shownValue(*at->value) + " is no number that the pisp conversion can read",
+                       "it resamples the whole grid, which needs a plain number in every place: correct the value");
+    case Stop::Kind::ShortGrid:
+        return sizeFault(*at, entriesOf(*at->value).size());
+    case Stop::Kind::Unknown:
+        break;
     }
     return std::nullopt;
 }

@@ -18,8 +18,10 @@ class Document;
 struct Finding;
 
 // The fault in `document` (a legacy or vc4 tuning text, as the user gave
-// it) that made the pisp conversion throw `error`, or nothing when none is
-// found that explains it.
+// it) that made the pisp conversion throw `error`: the value at the place
+// that the exception carries (src/tuning/conversion_place.hpp), what is
+// wrong with it by the exception's type; or nothing when it carries no
+// place in the text.
 std::optional<Finding> conversionFault(const Document& document, const boost::property_tree::ptree_error& error);
 
 // A lens-shading table of `document` (legacy or vc4) longer than the vc4

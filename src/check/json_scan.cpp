@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <iterator>
 
 #include "src/check/safe_text.hpp"
@@ -12,6 +13,11 @@ namespace tessaly {
 
 namespace {
 
+// The UTF-16 surrogates, which a \u escape may name only as a pair.
+constexpr unsigned kFirstHighSurrogate = 0xD800;
+constexpr unsigned kFirstLowSurrogate = 0xDC00;
+constexpr unsigned kLastSurrogate = 0xDFFF;
+
 class Scanner {
 public:
     Scanner(std::string_view text, JsonTokens* tokens) : text_(text), tokens_(tokens) {}
@@ -19,6 +25,7 @@ public:
     JsonScan run() {
         at_ = Ovelin::tuning::jsonTextStart(std::string(text_.substr(0, 3)));
         lineStart_ = at_;
+        counted_ = at_;
         blanks();
         if (at_ >= text_.size()) {
             fault("the text is empty");
@@ -31,6 +38,7 @@ public:
 private:
     struct Frame {
         bool object;
+        Path path;             // of the list or object, shared by every comma in it
         std::string_view key;  // the member being read, as written
         std::size_t index;     // the element being read
     };
@@ -42,7 +50,30 @@ private:
         return false;
     }
 
-    std::uint32_t column() const { return static_cast<std::uint32_t>(at_ - lineStart_ + 1); }
+    // Lines and columns as libyaml counts them, so that every finding on a
+    // text has one place: a line ends at LF, CR, CR LF, and inside a string
+    // also at U+0085, U+2028 and U+2029; a column counts characters.
+    void newLine(std::size_t start) {
+        ++line_;
+        lineStart_ = start;
+        counted_ = start;
+        columns_ = 0;
+    }
+
+    std::uint32_t column() {
+        for (; counted_ < at_; ++counted_) {
+            if ((static_cast<unsigned char>(text_[counted_]) & 0xC0) != 0x80) {
+                ++columns_;
+            }
+        }
+        return columns_ + 1;
+    }
+
+    // The line break of a string's character at `at_`, `length` bytes long.
+    bool isLineBreak(std::size_t length) const {
+        const std::string_view c = text_.substr(at_, length);
+        return c == "\xC2\x85" || c == "\xE2\x80\xA8" || c == "\xE2\x80\xA9";
+    }
 
     void emit(JsonTokens::Kind kind, std::size_t from, std::size_t to) {
         if (tokens_ != nullptr) {
@@ -53,9 +84,8 @@ private:
     void blanks() {
         while (at_ < text_.size()) {
             const char c = text_[at_];
-            if (c == '\n') {
-                ++line_;
-                lineStart_ = at_ + 1;
+            if (c == '\n' || (c == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] != '\n'))) {
+                newLine(at_ + 1);
             } else if (c != ' ' && c != '\t' && c != '\r') {
                 return;
             }
@@ -63,12 +93,13 @@ private:
         }
     }
 
-    Path pathHere() const {
-        Path path;
-        for (std::size_t i = 0; i + 1 < stack_.size(); ++i) {
-            path = stack_[i].object ? path.member(stack_[i].key) : path.element(stack_[i].index);
+    // The path of the value that starts here.
+    Path pathOfValue() const {
+        if (stack_.empty()) {
+            return Path();
         }
-        return path;
+        const Frame& parent = stack_.back();
+        return parent.object ? parent.path.member(parent.key) : parent.path.element(parent.index);
     }
 
     bool literal(std::string_view word) {
@@ -137,13 +168,9 @@ private:
                 ++at_;
                 const char escaped = at_ < text_.size() ? text_[at_] : '\0';
                 if (escaped == 'u') {
-                    for (int i = 1; i <= 4; ++i) {
-                        const char h = at_ + i < text_.size() ? text_[at_ + i] : '\0';
-                        if (!std::isxdigit(static_cast<unsigned char>(h))) {
-                            return fault("\\u is not followed by four hexadecimal digits");
-                        }
+                    if (!codePoint()) {
+                        return false;
                     }
-                    at_ += 5;
                 } else if (std::string_view("\"\\/bfnrt").find(escaped) != std::string_view::npos && escaped != '\0') {
                     ++at_;
                 } else {
@@ -155,9 +182,48 @@ private:
             if (length == 0) {
                 return fault("a byte that is not UTF-8 in a string");
             }
+            const bool lineBreak = isLineBreak(length);
             at_ += length;
+            if (lineBreak) {
+                newLine(at_);
+            }
         }
         return fault("the string is not closed");
+    }
+
+    // The four hexadecimal digits after "\u", at the 'u'. The library's
+    // reader takes a surrogate only as the first half of a pair followed
+    // by the second.
+    bool codePoint() {
+        const auto hex = [&](std::size_t from, unsigned& number) {
+            if (from + 4 > text_.size()) {
+                return false;
+            }
+            const char* first = text_.data() + from;
+            const std::from_chars_result read = std::from_chars(first, first + 4, number, 16);
+            return read.ec == std::errc() && read.ptr == first + 4;
+        };
+        unsigned point = 0;
+        if (!hex(at_ + 1, point)) {
+            return fault("\\u is not followed by four hexadecimal digits");
+        }
+        // A fault is placed at the backslash.
+        const std::string written(text_.substr(at_ - 1, 6));
+        if (point >= kFirstLowSurrogate && point <= kLastSurrogate) {
+            --at_;
+            return fault(written + " is the second half of a surrogate pair without the first");
+        }
+        if (point >= kFirstHighSurrogate && point < kFirstLowSurrogate) {
+            unsigned low = 0;
+            if (text_.substr(at_ + 5, 2) != "\\u" || !hex(at_ + 7, low) || low < kFirstLowSurrogate ||
+                low > kLastSurrogate) {
+                --at_;
+                return fault(written + " is the first half of a surrogate pair without the second");
+            }
+            at_ += 6;
+        }
+        at_ += 5;
+        return true;
     }
 
     // The comma after a member or element: a trailing one is recorded.
@@ -179,7 +245,7 @@ private:
         ++at_;
         blanks();
         if (at_ < text_.size() && text_[at_] == close) {
-            scan_.trailingCommas.push_back({comma, line, col, pathHere()});
+            scan_.trailingCommas.push_back({comma, line, col, stack_.back().path});
             emit(JsonTokens::Kind::Close, at_, at_ + 1);
             ++at_;
             return false;
@@ -212,7 +278,7 @@ private:
                     emit(JsonTokens::Kind::Close, at_, at_ + 1);
                     ++at_;
                 } else {
-                    stack_.push_back({c == '{', {}, 0});
+                    stack_.push_back({c == '{', pathOfValue(), {}, 0});
                     if (c == '{' && !key()) {
                         return false;
                     }
@@ -280,6 +346,8 @@ private:
     JsonTokens* tokens_;
     std::size_t at_ = 0;
     std::size_t lineStart_ = 0;
+    std::size_t counted_ = 0;   // the bytes of the line up to here are counted in columns_
+    std::uint32_t columns_ = 0;
     std::uint32_t line_ = 1;
     std::vector<Frame> stack_;
     JsonScan scan_;

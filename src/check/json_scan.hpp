@@ -19,13 +19,13 @@ namespace tessaly {
 
 struct TrailingComma {
     std::size_t offset;   // of the comma in the text
-    std::uint32_t line;   // counted from 1
-    std::uint32_t column;
+    std::uint32_t line;   // counted from 1, as libyaml counts lines
+    std::uint32_t column; // counted from 1, in characters
     Path path;            // the list or object that it ends
 };
 
 struct JsonFault {
-    std::uint32_t line = 0;
+    std::uint32_t line = 0;    // as a trailing comma's
     std::uint32_t column = 0;
     std::string problem;  // "',' or '}' was expected", ...
     bool tooDeep = false;  // the library's nesting limit, not the grammar

@@ -23,7 +23,9 @@ public:
 
     bool empty() const { return last_ == nullptr; }
     // The readable text: a key that is a plain word is written bare, any
-    // other in quotation marks, with control characters escaped.
+    // other in quotation marks, with control characters escaped. A long
+    // path is elided in the middle, and a long key too: " ... " stands for
+    // what is left out, so that the text stays a few hundred bytes at most.
     std::string text() const;
 
 private:
@@ -32,7 +34,8 @@ private:
     std::shared_ptr<const Step> last_;
 };
 
-// The readable form of a key in a path: `weights`, or `"rpi.agc"`.
+// The readable form of a key in a path: `weights`, or `"rpi.agc"`; a long
+// key elided in the middle.
 std::string pathKey(std::string_view key);
 
 }  // namespace tessaly

@@ -54,32 +54,53 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
 
 namespace {
 
-// `text` copied, each UTF-8 sequence as it is, unless `escape` writes a
-// replacement for it: `escape(out, sequence, valid)` gets the sequence and
-// whether it is a valid one (a byte that starts none is one byte long), and
-// returns whether it wrote one.
-// The code point of a valid sequence that YAML does not allow written in a
-// text, so that libyaml would refuse it unescaped: a C1 control, the
-// byte-order mark, U+FFFE or U+FFFF; else 0.
-unsigned unwritableInYaml(std::string_view sequence) {
+// The code point of a valid UTF-8 sequence.
+char32_t codePointOf(std::string_view sequence) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
-    if (sequence.size() == 2 && byte(0) == 0xC2 && byte(1) <= 0x9F) {
-        return byte(1);
+    if (sequence.size() == 1) {
+        return byte(0);
     }
-    if (sequence.size() == 3 && byte(0) == 0xEF) {
-        const unsigned code = 0xF000U | (byte(1) & 0x3FU) << 6U | (byte(2) & 0x3FU);
-        return code == 0xFEFF || code >= 0xFFFE ? code : 0;
+    static const unsigned char kLeadBits[] = {0, 0, 0x1F, 0x0F, 0x07};
+    char32_t point = byte(0) & kLeadBits[sequence.size()];
+    for (std::size_t i = 1; i < sequence.size(); ++i) {
+        point = (point << 6) | (byte(i) & 0x3F);
     }
-    return 0;
+    return point;
 }
 
+// A character that a terminal acts on rather than shows: the C0 and C1
+// controls and DEL, the line and paragraph separators, and the marks that
+// reorder text (which could make a line read otherwise than it is).
+bool isControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+           (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// A character that YAML does not allow written in a text, so that libyaml
+// would refuse it unescaped: a C1 control, the byte-order mark, U+FFFE or
+// U+FFFF.
+bool unwritableInYaml(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F) || c == 0xFEFF || c == 0xFFFE || c == 0xFFFF;
+}
+
+std::string codePointText(char32_t c, const char* format) {
+    char out[12];
+    std::snprintf(out, sizeof out, format, static_cast<unsigned>(c));
+    return out;
+}
+
+// `text` copied, each UTF-8 sequence as it is, unless `escape` writes a
+// replacement for it: `escape(out, c, valid)` gets the sequence's code
+// point, or for a byte that starts no valid sequence (it is then one byte
+// long) that byte with `valid` false, and returns whether it wrote one.
 template <typename Escape>
 std::string rewritten(std::string_view text, Escape escape) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = utf8SequenceLength(text, i);
-        if (!escape(out, text.substr(i, length != 0 ? length : 1), length != 0)) {
+        const char32_t c = length != 0 ? codePointOf(text.substr(i, length)) : static_cast<unsigned char>(text[i]);
+        if (!escape(out, c, length != 0)) {
             out.append(text, i, length);
         }
         i += length != 0 ? length : 1;
@@ -87,22 +108,27 @@ std::string rewritten(std::string_view text, Escape escape) {
     return out;
 }
 
+// A control character or a byte that is not UTF-8 as \xNN (a byte, or a
+// C0 control or DEL) or \uNNNN (a character beyond them).
+void escapeUnsafe(std::string& out, char32_t c, bool valid) {
+    out += !valid || c < 0x80 ? hexByte(static_cast<unsigned char>(c), "\\x%02X") : codePointText(c, "\\u%04X");
+}
+
 }  // namespace
 
 std::string escapedText(std::string_view text) {
-    return rewritten(text, [](std::string& out, std::string_view sequence, bool valid) {
-        const auto c = static_cast<unsigned char>(sequence[0]);
-        if (c == '\\' || c == '"') {
+    return rewritten(text, [](std::string& out, char32_t c, bool valid) {
+        if (valid && (c == '\\' || c == '"')) {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c == '\n') {
+        } else if (valid && c == '\n') {
             out += "\\n";
-        } else if (c == '\t') {
+        } else if (valid && c == '\t') {
             out += "\\t";
-        } else if (c == '\r') {
+        } else if (valid && c == '\r') {
             out += "\\r";
-        } else if (c < 0x20 || c == 0x7F || !valid) {
-            out += hexByte(c, "\\x%02X");
+        } else if (!valid || isControl(c)) {
+            escapeUnsafe(out, c, valid);
         } else {
             return false;
         }
@@ -111,10 +137,9 @@ std::string escapedText(std::string_view text) {
 }
 
 std::string printableText(std::string_view text) {
-    return rewritten(text, [](std::string& out, std::string_view sequence, bool valid) {
-        const auto c = static_cast<unsigned char>(sequence[0]);
-        if (c < 0x20 || c == 0x7F || !valid) {
-            out += hexByte(c, "\\x%02X");
+    return rewritten(text, [](std::string& out, char32_t c, bool valid) {
+        if (!valid || isControl(c)) {
+            escapeUnsafe(out, c, valid);
             return true;
         }
         return false;
@@ -122,19 +147,14 @@ std::string printableText(std::string_view text) {
 }
 
 std::string quotedJson(std::string_view text) {
-    return "\"" + rewritten(text, [](std::string& out, std::string_view sequence, bool valid) {
-        const auto c = static_cast<unsigned char>(sequence[0]);
-        if (c == '"' || c == '\\') {
+    return "\"" + rewritten(text, [](std::string& out, char32_t c, bool valid) {
+        if (!valid) {
+            out += "\xEF\xBF\xBD";
+        } else if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F) {
-            out += hexByte(c, "\\u%04x");
-        } else if (!valid) {
-            out += "\xEF\xBF\xBD";
-        } else if (const unsigned code = unwritableInYaml(sequence)) {
-            char escape[12];
-            std::snprintf(escape, sizeof escape, "\\u%04x", code);
-            out += escape;
+        } else if (isControl(c) || unwritableInYaml(c)) {
+            out += codePointText(c, "\\u%04x");
         } else {
             return false;
         }

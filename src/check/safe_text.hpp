@@ -14,17 +14,23 @@ namespace tessaly {
 // the byte there starts none.
 std::size_t utf8SequenceLength(std::string_view text, std::size_t at);
 
-// `text` with control characters written as \n, \t, \r or \xNN, backslashes
-// as \\, quotation marks as \", and bytes that are not UTF-8 as \xNN.
+// A control character, here: the C0 and C1 controls, DEL, U+2028 and
+// U+2029, and the marks that reorder text (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069).
+
+// `text` with control characters written as \n, \t, \r, \xNN (below
+// U+0080) or \uNNNN, backslashes as \\, quotation marks as \", and bytes
+// that are not UTF-8 as \xNN.
 std::string escapedText(std::string_view text);
 
 // `text` with control characters and bytes that are not UTF-8 written as
-// \xNN, and nothing else changed: for file names in messages.
+// \xNN or \uNNNN, as above, and nothing else changed: for file names in
+// messages.
 std::string printableText(std::string_view text);
 
 // `text` as a JSON string, quoted, which libyaml reads back as `text` too:
-// control characters, DEL, C1 controls, the byte-order mark, U+FFFE and
-// U+FFFF are escaped (\u001f), and bytes that are not UTF-8 become U+FFFD.
+// control characters (as above), the byte-order mark, U+FFFE and U+FFFF
+// are escaped (\u001f), and bytes that are not UTF-8 become U+FFFD.
 std::string quotedJson(std::string_view text);
 
 }  // namespace tessaly

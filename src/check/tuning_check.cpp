@@ -21,6 +21,12 @@ namespace tessaly {
 
 namespace {
 
+// An object as the text writes it: libcamera makes {} an empty node, which
+// is still an object of no members.
+bool writtenAsObject(const Node& node) {
+    return node.isObject() || node.written == Node::Written::EmptyObject;
+}
+
 class FileCheck {
 public:
     FileCheck(const Document& document, Report& report, const std::string& asked)
@@ -31,10 +37,12 @@ public:
         for (Finding& finding : repeatedKeyFindings(document_)) {
             add(std::move(finding));
         }
-        for (std::size_t i = tree.repeatedKeys().size(); i < tree.repeatedKeyCount(); ++i) {
-            findings_.add(Severity::Error, 0, 0, Path(), "", "");
-        }
+        // The repeated keys beyond the ones the tree keeps are counted only.
+        report_.errors += tree.repeatedKeyCount() - tree.repeatedKeys().size();
         if (tree.fault()) {
+            // Whether the library takes the text stands, though libcamera
+            // cannot read it: a note on it would claim that libcamera does.
+            report_.strictJson = document_.json().strict();
             const ReadFault& fault = *tree.fault();
             if (fault.kind == ReadFault::Kind::TooDeep) {
                 add(fileFinding(FileRule::TooDeep, fault.line, fault.column, Path(), {fault.problem}));
@@ -69,7 +77,7 @@ private:
     }
 
     void run(const Node& root) {
-        if (!root.isObject()) {
+        if (!writtenAsObject(root)) {
             add(fileFinding(FileRule::NotObject, root.line, root.column, Path()));
         }
         const Layout layout = layoutFrom(root);
@@ -152,7 +160,7 @@ private:
                 add(fileFinding(FileRule::LegacyWithAlgorithms, version.keyLine, version.keyColumn,
                                 Path().member("version"), {"version " + escapedText(version.text) + ", below 2"}));
             }
-        } else if (root.isObject() && readAs(Reader::Number, version).ok == version.exists()) {
+        } else if (writtenAsObject(root) && readAs(Reader::Number, version).ok == version.exists()) {
             add(fileFinding(FileRule::LegacyLayout, version.keyLine, version.keyColumn,
                             version.exists() ? Path().member("version") : Path()));
         }
@@ -266,9 +274,10 @@ TuningLayout layoutOf(const Document& document) {
         fromLibraryStart = std::make_unique<YamlTree>(std::string_view(document.text()).substr(start));
     }
     const Node& root = fromLibraryStart ? fromLibraryStart->root() : document.tree().root();
-    layout.isObject = root.isObject();
+    layout.isObject = writtenAsObject(root);
     layout.hasVersion = root.has("version");
     layout.versionIsNumber = !layout.hasVersion || readAs(Reader::Number, root["version"]).ok;
+    layout.versioned = !layoutFrom(root).legacy();
     const Node& algorithms = root["algorithms"];
     layout.algorithmsIsList = !algorithms.exists() || algorithms.isList() ||
                               algorithms.written == Node::Written::EmptyList;
@@ -279,7 +288,7 @@ TuningLayout layoutOf(const Document& document) {
 }
 
 std::string describeLayout(const TuningLayout& layout) {
-    if (!layout.hasVersion) {
+    if (!layout.versioned) {
         return "legacy";
     }
     if (!layout.hasTarget) {

@@ -68,9 +68,10 @@ std::vector<Finding> defaultModeChanges(const Document& before, const Document& 
 
 /// The layout of a tuning file, as the conversions need to know it.
 struct TuningLayout {
-    bool isObject = false;    ///< the top level is an object
-    bool hasVersion = false;  ///< it has a "version": the version-2 layout
+    bool isObject = false;    ///< the top level is an object ({} included)
+    bool hasVersion = false;  ///< it has a "version"
     bool versionIsNumber = true;  ///< its "version", if any, reads as a number
+    bool versioned = false;   ///< libcamera reads the version-2 layout: a "version" of 2 or above
     bool algorithmsIsList = true;  ///< its "algorithms", if any, is a list (or [])
     bool hasTarget = false;   ///< it has a "target"
     std::string target;       ///< its text ("" for a list or an object)

@@ -7,6 +7,7 @@
 #include <boost/property_tree/exceptions.hpp>
 
 #include "ovelin_tessaly.hpp"
+#include "tuning/conversion_place.hpp"
 #include "tuning/grid_sizes.hpp"
 
 namespace Ovelin {
@@ -31,16 +32,21 @@ void AlscConversion::convert(ptree& block) {
     for (ptree::value_type& member : block) {
         if (isCalibrations(member.first)) {
             ptree calibrations;
+            std::size_t index = 0;
             for (ptree::value_type& element : member.second) {
-                ptree& ct = element.second.get_child("ct");
-                readGrid(element.second.get_child("table"), "table");
-                ptree& calibration = appendChild(calibrations, std::string());
-                appendChild(calibration, "ct").swap(ct);
-                resampleInto(appendChild(calibration, "table"));
+                // A missing "ct" or "table" is placed at the calibration.
+                atPlace({PlaceStep::member(member.first), PlaceStep::element(index++)}, [&] {
+                    ptree& ct = element.second.get_child("ct");
+                    const ptree& table = element.second.get_child("table");
+                    atPlace({PlaceStep::member("table")}, [&] { readGrid(table, "table"); });
+                    ptree& calibration = appendChild(calibrations, std::string());
+                    appendChild(calibration, "ct").swap(ct);
+                    resampleInto(appendChild(calibration, "table"));
+                });
             }
             member.second.swap(calibrations);
         } else if (member.first == "luminance_lut") {
-            readGrid(member.second, "luminance_lut");
+            atPlace({PlaceStep::member(member.first)}, [&] { readGrid(member.second, "luminance_lut"); });
             ptree lut;
             resampleInto(lut);
             member.second.swap(lut);
@@ -52,7 +58,7 @@ void AlscConversion::readGrid(const ptree& table, const char* member) {
     values_.clear();
     values_.reserve(table.size());
     for (const ptree::value_type& element : table) {
-        values_.push_back(numbers_.read(element.second));
+        atPlace({PlaceStep::element(values_.size())}, [&] { values_.push_back(numbers_.read(element.second)); });
     }
     // Values past the grid are ignored; too few cannot fill it.
     if (values_.size() < kVc4Values) {

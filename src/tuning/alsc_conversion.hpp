@@ -20,7 +20,8 @@ public:
     // order; "luminance_lut" is resampled; other members stay as they are; a
     // bare value becomes an empty block. Throws ptree_bad_path for a
     // calibration without "ct" or "table", and ptree_bad_data for a table
-    // element that is no number or a table of fewer than 192 values.
+    // element that is no number or a table of fewer than 192 values; each
+    // carries its place within the block (conversion_place.hpp).
     void convert(ptree& block);
 
 private:

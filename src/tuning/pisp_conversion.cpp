@@ -6,6 +6,7 @@
 
 #include "tuning/agc_conversion.hpp"
 #include "tuning/alsc_conversion.hpp"
+#include "tuning/conversion_place.hpp"
 #include "tuning/tuning_tree.hpp"
 #include "tuning/algorithm_list.hpp"
 
@@ -39,7 +40,8 @@ int OvelinUtils::convertPISP(std::string& text) {
     if (input.get_child("target").data() == "pisp") {
         return 1;
     }
-    ptree& entries = input.get_child("algorithms");
+    ptree* entries = nullptr;
+    tuning::atPlace({}, [&] { entries = &input.get_child("algorithms"); });
 
     // Both trees belong to this call, so blocks are moved into the output,
     // not copied. Every key of an entry becomes an entry of its own.
@@ -47,14 +49,18 @@ int OvelinUtils::convertPISP(std::string& text) {
     ptree& algorithms = tuning::startAlgorithmList(output, "pisp");
     tuning::AlscConversion alsc;
     tuning::AgcConversion agc(templateTree);
-    for (ptree::value_type& entry : entries) {
+    std::size_t index = 0;
+    for (ptree::value_type& entry : *entries) {
+        const std::size_t entryIndex = index++;
         for (ptree::value_type& member : entry.second) {
             const std::string& key = member.first;
             if (isDroppedBlock(key)) {
                 continue;
             }
             if (key == "rpi.alsc") {
-                alsc.convert(member.second);
+                tuning::atPlace({tuning::PlaceStep::member("algorithms"), tuning::PlaceStep::element(entryIndex),
+                                 tuning::PlaceStep::member(key)},
+                                [&] { alsc.convert(member.second); });
             } else if (key == "rpi.agc" && !agc.convert(member.second)) {
                 // A template without "rpi.agc" leaves an entry without key.
                 tuning::appendChild(algorithms, std::string());

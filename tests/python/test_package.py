@@ -126,7 +126,7 @@ report: Report = check("{}", "pisp")
 findings: list[Finding] = report.findings
 where: Board | None = board()
 table: list[float] = resample_table([1.0, 2.0, 3.0, 4.0], 2, 2, 3, 3)
-text: str = convert_pisp(convert(json.dumps(TEMPLATE)))
+text: str = convert_pisp(convert(json.dumps(TEMPLATE), force=True), force=True)
 errors: list[type[Error]] = [TuningError, StoredDataError, BusError]
 tessaly.Board()  # refused
 Report()  # refused

@@ -13,6 +13,9 @@ from conftest import BOARDS, DATA, device_tree
 LEGACY = sorted((DATA / "legacy").glob("*.json"))
 VC4 = sorted((DATA / "vc4-v2").glob("*.json"))
 CHECKED = sorted((DATA / "check").glob("*.json"))
+# A vc4 file that loads on bcm2835 and whose pisp conversion does not.
+CAC_OF_ONE_VALUE = ('{"version": 2.0, "target": "bcm2835", "algorithms": [{"rpi.cac": '
+                    '{"lut_rx": [0], "lut_ry": [0], "lut_bx": [0], "lut_by": [0]}}]}')
 CONVERSIONS = [("vc4", tessaly.convert, path) for path in LEGACY] + [
     ("pisp", tessaly.convert_pisp, path) for path in LEGACY + VC4
 ]
@@ -60,6 +63,19 @@ def test_a_conversion_is_the_tools(tool, tmp_path, layout, function, path):
      '"table": [1, 2]}]}}]}',
      "cannot convert <text> to pisp:", "2 values, where bcm2835 needs 192",
      'algorithms[0]."rpi.alsc".calibrations_Cr[0].table'),
+    # Objects that libcamera or the library cannot read: their own reason.
+    (tessaly.convert_pisp, '{"a": "\\ud83d\\udcf7"}', "cannot convert <text> to pisp:",
+     "libcamera cannot read the text: found invalid Unicode character escape code", ""),
+    (tessaly.convert, "{" + ", ".join(f'"k{i}": 0' for i in range(2000)) + "}", "cannot convert <text> to vc4:",
+     "more than 1999 entries in one object", ""),
+    (tessaly.convert_pisp, '{"a": "\\ud800"}',
+     "<text>:1: not JSON: \\ud800 is the first half of a surrogate pair without the second",
+     "the library reads JSON only", None),
+    (tessaly.convert_pisp, '{"version": 1.0, "target": "bcm2835", "algorithms": []}',
+     'cannot convert <text>: its "version" is below 2, so libcamera reads the legacy layout',
+     'write "version": 2.0', None),
+    (tessaly.convert_pisp, CAC_OF_ONE_VALUE, "<text> converted to pisp: does not load on pisp (1 error)",
+     '<text> converted to pisp:8: error: algorithms[0]."rpi.cac".lut_rx: 1 values, where pisp needs 81', None),
 ])
 def test_a_refusal_names_the_fault(function, text, first, hint, path):
     """A text that does not convert raises TuningError with the reason in the
@@ -77,6 +93,29 @@ def test_a_refusal_names_the_fault(function, text, first, hint, path):
     else:
         assert error.finding.path == path and error.finding.severity == "error"
         assert str(error.finding) in error.hints
+
+
+def test_a_result_that_would_not_load_is_returned_only_when_forced(tool, tmp_path):
+    """The refusal carries the check of the result; force=True gives the
+    text that `tessaly convert --force` writes."""
+    assert tessaly.check(CAC_OF_ONE_VALUE).loads
+    with pytest.raises(tessaly.TuningError) as raised:
+        tessaly.convert_pisp(CAC_OF_ONE_VALUE)
+    report = raised.value.report
+    assert not report.loads and report.target == "pisp" and report.errors == 1
+    assert report.findings[0].path == 'algorithms[0]."rpi.cac".lut_rx'
+    source = tmp_path / "cac.json"
+    source.write_text(CAC_OF_ONE_VALUE)
+    written = tmp_path / "forced.json"
+    assert tool("convert", "--force", source, "-o", written).returncode == 0
+    assert tessaly.convert_pisp(CAC_OF_ONE_VALUE, force=True).encode() == written.read_bytes()
+    assert tool("convert", source, "-o", tmp_path / "refused.json").returncode == 1
+
+
+def test_an_empty_object_is_an_object():
+    """{} is the legacy layout with no block: it converts, and check says so."""
+    assert json.loads(tessaly.convert("{}"))["target"] == "bcm2835"
+    assert [finding.what for finding in tessaly.check("{}", "bcm2835").findings] == ["the legacy layout"]
 
 
 def test_a_text_of_its_layout_comes_back_unchanged():

@@ -290,9 +290,29 @@ group_convert_check() {
   run -- convert "$work/centre.json"
   status_is 0; out_has '"target": "pisp"'; err_empty
 
-  case_begin "to pisp: imx477 keeps its defaults, and the result loads"
+  case_begin "to pisp: imx477 keeps its defaults, and the result loads without the Pi 5 HDR modes"
   run -- convert "$OVELIN_TEST_DATA/vc4-v2/imx477.json"
-  status_is 0; err_empty
+  status_is 0; err_lines_are 1
+  err_has ": warning: algorithms[11].\"rpi.hdr\": no HDR modes \"SingleExposure\", \"MultiExposure\" and \"Night\", which Pi 5 applications ask for by name"
+  line=$(grep -n '"rpi.hdr"' "$work/out" | cut -d: -f1)
+  err_has "tessaly: <stdout>:$line: warning: algorithms[11]"
+
+  case_begin "--add-hdr-modes adds the template's modes after the file's own"
+  run -- convert --add-hdr-modes "$OVELIN_TEST_DATA/vc4-v2/imx477.json" -o "$work/hdr.json"
+  # The template's "Night" runs on AGC channel 3, which imx477's three channels lack: the check says so.
+  status_is 0; err_lines_are 2; err_lacks "no HDR mode"
+  err_has "warning: algorithms[11].\"rpi.hdr\".Night.cadence[0]: channel 3, where \"rpi.agc\" has 3 channels"
+  err_has "imx477.json: --add-hdr-modes added \"Off\", \"SingleExposure\", \"MultiExposure\" and \"Night\" to \"rpi.hdr\" from the built-in template"
+  [ "$(grep -o '"MultiExposureUnmerged"\|"Off"\|"SingleExposure"\|"MultiExposure"\|"Night"' "$work/hdr.json" | tr '\n' ' ')" = \
+    '"MultiExposureUnmerged" "Off" "SingleExposure" "MultiExposure" "Night" ' ] || fail "the modes are not the file's then the template's"
+  run -- check "$work/hdr.json"
+  status_is 0; out_lacks_errors; ! grep -q "no HDR mode" "$work/out" || fail "a mode is still said to be missing"
+  run -- convert --add-hdr-modes "$work/hdr.json"
+  status_is 0; out_is_file "$work/hdr.json"; err_has "has the pisp layout already"; err_lacks "added"
+  run -- convert --add-hdr-modes --to vc4 "$OVELIN_TEST_DATA/legacy/imx477.json"
+  status_is 2; out_empty; err_has "--add-hdr-modes adds the HDR modes of pisp: it cannot go with --to vc4"
+  run -- convert --add-hdr-modes "$OVELIN_TEST_DATA/vc4-v2/imx290.json"
+  status_is 0; err_has "has no \"rpi.hdr\" block: --add-hdr-modes adds none"
 
   case_begin "legacy imx219 with two \"rpi.dpc\" is refused without --force"
   run -- convert --to vc4 "$OVELIN_TEST_DATA/legacy/imx219.json" -o "$work/imx219.json"
@@ -311,6 +331,120 @@ group_convert_check() {
   case_begin "a nested repeated key is refused too, naming both lines"
   run -- convert "$rules/duplicate_key.json"
   status_is 1; out_empty; err_has "duplicate_key.json:9: error: algorithms[0].\"rpi.agc\".metering_modes.spot: the key \"spot\" appears again (first at line 7)"
+}
+
+group_convert_refusal() {
+  local vc4head='{ "version": 2.0, "target": "bcm2835", "algorithms": [ '
+  printf '%s\n' "$vc4head" '{ "rpi.cac": { "lut_rx": [ 0 ], "lut_ry": [ 0 ], "lut_bx": [ 0 ], "lut_by": [ 0 ] } } ] }' \
+    >"$work/cac.json"
+
+  case_begin "a result that libcamera would refuse is not written; --force writes it"
+  run -- check "$work/cac.json"
+  status_is 0
+  run -- convert --force "$work/cac.json" -o "$work/forced.json"
+  status_is 0; err_has "warning: $work/forced.json: does not load on pisp (1 error); it is written as the library converted it"
+  line=$(grep -n '"lut_rx"' "$work/forced.json" | cut -d: -f1)
+  [ -n "$line" ] && [ "$line" -gt 1 ] || fail "no line of its own for lut_rx in the result"
+  run -- convert "$work/cac.json" -o "$work/out.json"
+  status_is 1; out_empty; no_file "$work/out.json"
+  err_has "$work/out.json:$line: error: algorithms[0].\"rpi.cac\".lut_rx: 1 values, where pisp needs 81; libcamera refuses the file (\"Bad CAC lut_rx table\")"
+  err_has "the converted file would not load on pisp; nothing was written"
+  err_has "--force writes it all the same"; err_lacks "with --pretty"
+  run -- convert "$work/cac.json"
+  status_is 1; out_empty; err_has "<stdout>:$line: error: algorithms[0].\"rpi.cac\".lut_rx"
+
+  case_begin "the library's compact text: its lines, and how to get more"
+  run -- convert --library-text "$work/cac.json" -o "$work/out.json"
+  status_is 1; no_file "$work/out.json"; err_has "$work/out.json:1: error: algorithms[0].\"rpi.cac\".lut_rx"
+  err_has "with --pretty each member has a line of its own"
+  run -- convert --library-text --force --pretty "$work/cac.json" -o "$work/forced.json"
+  status_is 0
+  line=$(grep -n '"lut_rx"' "$work/forced.json" | cut -d: -f1)
+  run -- convert --library-text --pretty "$work/cac.json" -o "$work/out.json"
+  status_is 1; no_file "$work/out.json"; err_has "$work/out.json:$line: error: algorithms[0].\"rpi.cac\".lut_rx"
+  err_lacks "with --pretty"
+
+  case_begin "two entries of 999 blocks: one list of more than libcamera reads"
+  local blocks
+  blocks=$(for entry in a b; do printf '{'; for i in $(seq 1 999); do printf '"x.%s%d": {},' "$entry" "$i"; done; printf '"x.%s": {}},' "$entry"; done)
+  printf '%s%s]}\n' "$vc4head" "${blocks%,}" | sed 's/"x\.[ab]": {}//g; s/,}/}/g' >"$work/blocks.json"
+  run -- check "$work/blocks.json"
+  status_is 0
+  run -- convert "$work/blocks.json" -o "$work/out.json"
+  status_is 1; no_file "$work/out.json"; err_has "more than 1999 entries in one list"
+
+  case_begin "version 1.0 beside target and algorithms is the legacy layout, as libcamera reads it"
+  printf '{ "version": 1.0, "target": "bcm2835", "algorithms": [ { "rpi.black_level": { "black_level": 4096 } } ] }\n' \
+    >"$work/version1.json"
+  run -- convert "$work/version1.json" -o "$work/out.json"
+  status_is 1; no_file "$work/out.json"
+  err_has "cannot convert $work/version1.json: its \"version\" is below 2, so libcamera reads the legacy layout"
+
+  case_begin "objects are refused for libcamera's reason, not as no object"
+  printf '{ "a": "\\ud83d\\udcf7" }\n' >"$work/pair.json"
+  printf '{ "a": "\\ud800" }\n' >"$work/lone.json"
+  { printf '{'; for i in $(seq 1 1999); do printf '"k%d": 0, ' "$i"; done; printf '"k0": 0}\n'; } >"$work/wide.json"
+  while IFS='|' read -r file reason; do
+    run -- convert "$work/$file"
+    status_is 1; out_empty; err_lacks "not a JSON object"; err_has "$reason"
+  done <<'TABLE'
+pair.json|pair.json:1: error: libcamera cannot read the text: found invalid Unicode character escape code
+lone.json|lone.json:1: not JSON: \ud800 is the first half of a surrogate pair without the second
+wide.json|wide.json:1: error: libcamera cannot read the text: more than 1999 entries in one object
+TABLE
+  printf '{}' >"$work/empty.json"
+  run -- convert --to vc4 "$work/empty.json"
+  status_is 0; out_has '"target": "bcm2835"'
+  run -- check "$work/empty.json"
+  status_is 0; out_has "the legacy layout"
+  ! grep -q "not an object" "$work/out" || fail "{} is said to be no object"
+
+  case_begin "check --json: the JSON verdict and libcamera's, each its own"
+  run -- check --json "$work/pair.json" "$work/lone.json"
+  status_is 1
+  grep -q 'pair.json", "target": "", "loads": false, "json": true' "$work/out" || fail "a surrogate pair is not strict JSON"
+  grep -q 'lone.json", "target": "", "loads": false, "json": false' "$work/out" || fail "a lone surrogate is strict JSON"
+}
+
+group_check_output() {
+  case_begin "no control character is printed raw, in text or JSON"
+  printf '%s\n' '{ "version": 2.0, "target": "bcm2835", "algorithms": [' \
+    '{ "rpi.\u009b2J\u0085": {} }, { "rpi.sdn": { "enabled": "\u007f\u202e" } } ] }' >"$work/controls.json"
+  for args in "check" "check --json"; do
+    run -- $args "$work/controls.json"
+    status_is 0
+    LC_ALL=C grep -q $'[\x01-\x08\x0b-\x1f\x7f]\|\xc2[\x80-\x9f]\|\xe2\x80[\xa8-\xae]' "$work/out" &&
+      fail "$args prints a control character raw"
+  done
+  run -- check "$work/controls.json"
+  out_has '"rpi.\u009B2J\u0085"'; out_has '"\x7F\u202E" is not a boolean'
+  run -- check --json "$work/controls.json"
+  out_has '"path": "algorithms[0].\"rpi.\\u009B2J\\u0085\""'
+
+  case_begin "one line count for a file with CR line ends"
+  printf '{\r  "version": 2.0,\r  "target": "bcm2835",\r  "algorithms": [\r    { "rpi.black_level": { "black_level": 4096, } },\r    { "x": 1,\r      "x": 2 }\r  ]\r}\r' \
+    >"$work/cr.json"
+  run -- check "$work/cr.json"
+  status_is 1
+  out_has "$work/cr.json:5: note: algorithms[0].\"rpi.black_level\": a trailing comma"
+  out_has "$work/cr.json:7: error: algorithms[1].x: the key \"x\" appears again (first at line 6)"
+  run -- check --json "$work/cr.json"
+  grep -q '"line": 5, "column": 47, "severity": "note"' "$work/out" || fail "the trailing comma is not at 5:47"
+
+  case_begin "output grows with the text, not with depth times findings"
+  local text key i
+  key=$(printf 'k%.0s' $(seq 1 1000))
+  text="{$(for i in $(seq 0 1000); do printf '"r": 0,'; done)\"r\": 0}"
+  for i in $(seq 1 99); do text="{\"$i$key\": $text}"; done
+  printf '%s\n' "$text" >"$work/deep.json"
+  local size
+  size=$(wc -c <"$work/deep.json")
+  for args in "check" "check --json"; do
+    run -- $args "$work/deep.json"
+    status_is 1
+    [ "$(wc -c <"$work/out")" -lt $((10 * size)) ] || fail "$args prints $(wc -c <"$work/out") bytes for $size"
+  done
+  out_has ' ... '
 }
 
 group_write_check() {

@@ -124,6 +124,19 @@ TABLE
   status_is 0; err_has 'the default metering mode changes from "matrix" to "centre-weighted"'
   err_has "imx290.json: loads on pisp (1 warning)"
 
+  case_begin "the Pi 5 HDR modes that the stored file lacks are named, and --add-hdr-modes adds them"
+  store "$stored"
+  run -- export "${sim[@]}" --target pisp -o "$work/hdr.json"
+  status_is 0
+  err_has "hdr.json:$(grep -n '"rpi.hdr"' "$work/hdr.json" | cut -d: -f1): warning: algorithms[11].\"rpi.hdr\": no HDR modes \"SingleExposure\", \"MultiExposure\" and \"Night\""
+  err_has "hdr.json: loads on pisp (1 warning)"
+  run -- export "${sim[@]}" --target pisp --add-hdr-modes -o "$work/hdr.json"
+  status_is 0; err_has "--add-hdr-modes added \"Off\", \"SingleExposure\", \"MultiExposure\" and \"Night\""
+  err_has "hdr.json: loads on pisp (1 warning)"; err_lacks "no HDR mode"; err_has "Night.cadence[0]: channel 3"
+  grep -q '"Night"' "$work/hdr.json" || fail "no Night mode in the exported file"
+  run -- export "${sim[@]}" --target bcm2835 --add-hdr-modes -o "$work/vc4-hdr.json"
+  status_is 2; no_file "$work/vc4-hdr.json"; err_has "--add-hdr-modes adds the HDR modes of pisp, and the export is for bcm2835"
+
   case_begin "--target vc4 names the bcm2835 pipeline"
   run TESSALY_DEVICE_TREE="$work/dt/pi5/compatible" -- export "${sim[@]}" --target vc4 -o "$work/t.json"
   status_is 0; [ "$(target_of "$work/t.json")" = bcm2835 ] || fail "the file's target is $(target_of "$work/t.json")"

@@ -423,7 +423,7 @@ group_template() {
   run -- template
   status_is 0; err_empty; out_has '"rpi.dpc"'; out_has '"rpi.denoise"'
   cp "$work/out" "$work/template.json"
-  "$TESSALY" convert --to vc4 "$work/template.json" >/dev/null 2>&1 || fail "the template is no legacy tuning file"
+  "$TESSALY" convert --force --to vc4 "$work/template.json" >/dev/null 2>&1 || fail "the template is no legacy tuning file"
 
   case_begin "template: the library's text, compact and indented"
   run -- template --library-text -o "$work/template-library.json"

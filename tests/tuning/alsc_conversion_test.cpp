@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "ovelin_tessaly.hpp"
+#include "src/tuning/conversion_place.hpp"
 #include "tuning_test_support.hpp"
 
 namespace {
@@ -105,7 +106,20 @@ TEST(AlscConversion, BlocksWithoutTables) {
 struct Refused {
     std::string block;
     std::string what;
+    std::string place;  // where the exception says the conversion stopped
 };
+
+// A place as readable text: algorithms[0].rpi.alsc.luminance_lut[77].
+std::string placeText(const Ovelin::tuning::Place* place) {
+    if (place == nullptr) {
+        return "(none)";
+    }
+    std::string text;
+    for (const Ovelin::tuning::PlaceStep& step : *place) {
+        text += step.isElement ? "[" + std::to_string(step.index) + "]" : (text.empty() ? "" : ".") + step.key;
+    }
+    return text;
+}
 
 class AlscRefusal : public ::testing::TestWithParam<Refused> {};
 
@@ -117,8 +131,10 @@ TEST_P(AlscRefusal, ThrowsAndLeavesTextUnchanged) {
         ADD_FAILURE() << "no exception";
     } catch (const ptree_bad_path& e) {
         EXPECT_EQ(e.what(), GetParam().what);
+        EXPECT_EQ(placeText(Ovelin::tuning::placeOf(e)), GetParam().place);
     } catch (const ptree_bad_data& e) {
         EXPECT_EQ(e.what(), GetParam().what);
+        EXPECT_EQ(placeText(Ovelin::tuning::placeOf(e)), GetParam().place);
     }
     EXPECT_EQ(text, input);
 }
@@ -128,23 +144,31 @@ const std::string kBadNumber = "conversion of data to type \"d\" failed";
 INSTANTIATE_TEST_SUITE_P(
     Blocks, AlscRefusal,
     ::testing::Values(
-        Refused{"{\"calibrations_Cr\":[{\"table\":" + kOnes + "}]}", "No such node (ct)"},
-        Refused{"{\"calibrations_Cb\":[{\"ct\":3000}]}", "No such node (table)"},
-        Refused{"{\"calibrations_Cb\":[5]}", "No such node (ct)"},
+        Refused{"{\"calibrations_Cr\":[{\"table\":" + kOnes + "}]}", "No such node (ct)",
+                "algorithms[0].rpi.alsc.calibrations_Cr[0]"},
+        Refused{"{\"calibrations_Cb\":[{\"ct\":3000,\"table\":" + kOnes + "},{\"ct\":3000}]}", "No such node (table)",
+                "algorithms[0].rpi.alsc.calibrations_Cb[1]"},
+        Refused{"{\"calibrations_Cb\":[5]}", "No such node (ct)", "algorithms[0].rpi.alsc.calibrations_Cb[0]"},
         Refused{"{\"luminance_lut\":" + numberArray(192, [](int k) { return k == 77 ? "\"1.5x\"" : "1"; }) + "}",
-                kBadNumber},
+                kBadNumber, "algorithms[0].rpi.alsc.luminance_lut[77]"},
         Refused{"{\"luminance_lut\":" + numberArray(192, [](int k) { return k == 0 ? "\"\"" : "1"; }) + "}",
-                kBadNumber},
+                kBadNumber, "algorithms[0].rpi.alsc.luminance_lut[0]"},
         Refused{"{\"luminance_lut\":" + numberArray(192, [](int k) { return k == 5 ? "true" : "1"; }) + "}",
-                kBadNumber},
+                kBadNumber, "algorithms[0].rpi.alsc.luminance_lut[5]"},
         Refused{"{\"luminance_lut\":" + numberArray(192, [](int k) { return k == 9 ? "[1]" : "1"; }) + "}",
-                kBadNumber},
+                kBadNumber, "algorithms[0].rpi.alsc.luminance_lut[9]"},
+        Refused{"{\"calibrations_Cr\":[{\"ct\":3000,\"table\":" + kOnes + "},{\"ct\":3100,\"table\":" +
+                    numberArray(192, [](int k) { return k == 191 ? "\"x\"" : "1"; }) + "}]}",
+                kBadNumber, "algorithms[0].rpi.alsc.calibrations_Cr[1].table[191]"},
         // Too few values to fill the grid: refused, nothing read past them.
         Refused{"{\"calibrations_Cr\":[{\"ct\":3000,\"table\":" + numberArray(191, [](int) { return 1; }) + "}]}",
-                "\"table\" holds 191 values, fewer than the 192 of a 16 x 12 grid"},
+                "\"table\" holds 191 values, fewer than the 192 of a 16 x 12 grid",
+                "algorithms[0].rpi.alsc.calibrations_Cr[0].table"},
         Refused{"{\"luminance_lut\":[]}",
-                "\"luminance_lut\" holds 0 values, fewer than the 192 of a 16 x 12 grid"},
+                "\"luminance_lut\" holds 0 values, fewer than the 192 of a 16 x 12 grid",
+                "algorithms[0].rpi.alsc.luminance_lut"},
         Refused{"{\"luminance_lut\":1.0}",
-                "\"luminance_lut\" holds 0 values, fewer than the 192 of a 16 x 12 grid"}));
+                "\"luminance_lut\" holds 0 values, fewer than the 192 of a 16 x 12 grid",
+                "algorithms[0].rpi.alsc.luminance_lut"}));
 
 }  // namespace

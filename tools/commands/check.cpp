@@ -53,7 +53,9 @@ int runCheck(const Invocation& invocation) {
     if (std::count(args.positional().begin(), args.positional().end(), "-") > 1) {
         throw UsageError("check", "standard input (\"-\") is named more than once");
     }
-    std::vector<FileReport> reports;
+    // Each report is printed as soon as it is made, so that many files take
+    // the memory of one.
+    std::size_t printed = 0;
     bool allLoad = true;
     for (const std::string& file : args.positional()) {
         const std::string shownFile = file == "-" ? std::string("<stdin>") : file;
@@ -79,13 +81,15 @@ int runCheck(const Invocation& invocation) {
             ++report.report.notes;
         }
         allLoad = allLoad && report.report.loads();
-        if (!args.has("json")) {
+        if (args.has("json")) {
+            std::fputs(reportAsJson(report, printed == 0).c_str(), stdout);
+        } else {
             printReport(report, stdout);
         }
-        reports.push_back(std::move(report));
+        ++printed;
     }
     if (args.has("json")) {
-        std::fputs(reportsAsJson(reports).c_str(), stdout);
+        std::fputs(jsonArrayEnd(printed == 0), stdout);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         throw Failure("writing to standard output failed: " + errnoText(errno));

@@ -22,31 +22,39 @@ void printReport(const FileReport& file, std::FILE* out) {
     std::fprintf(out, "%s\n", formatSummary(file.file, file.report).c_str());
 }
 
-std::string reportsAsJson(const std::vector<FileReport>& reports) {
-    std::string out = "[";
-    for (std::size_t r = 0; r < reports.size(); ++r) {
-        const Report& report = reports[r].report;
-        const std::string file = quotedJson(reports[r].file);
-        out += r == 0 ? "\n" : ",\n";
-        out += "  {\"file\": " + file + ", \"target\": " + quotedJson(report.target) +
-               ", \"loads\": " + (report.loads() ? "true" : "false") +
-               ", \"json\": " + (report.strictJson ? "true" : "false") +
-               ", \"errors\": " + std::to_string(report.errors) + ", \"warnings\": " + std::to_string(report.warnings) +
-               ", \"notes\": " + std::to_string(report.notes) + ", \"omitted\": " + std::to_string(report.omitted()) +
-               ", \"findings\": [";
-        for (std::size_t f = 0; f < report.findings.size(); ++f) {
-            const Finding& finding = report.findings[f];
-            out += f == 0 ? "\n" : ",\n";
-            out += "    {\"file\": " + file + ", \"line\": " + std::to_string(finding.line) +
-                   ", \"column\": " + std::to_string(finding.column) +
-                   ", \"severity\": " + quotedJson(severityName(finding.severity)) +
-                   ", \"aborts\": " + (finding.aborts ? "true" : "false") +
-                   ", \"path\": " + quotedJson(finding.path.text()) + ", \"message\": " + quotedJson(finding.message()) +
-                   ", \"what\": " + quotedJson(finding.what) + ", \"remedy\": " + quotedJson(finding.remedy) + "}";
-        }
-        out += report.findings.empty() ? "]}" : "\n  ]}";
+std::string reportAsJson(const FileReport& file, bool first) {
+    const Report& report = file.report;
+    const std::string name = quotedJson(file.file);
+    std::string out = first ? "[\n" : ",\n";
+    out += "  {\"file\": " + name + ", \"target\": " + quotedJson(report.target) +
+           ", \"loads\": " + (report.loads() ? "true" : "false") +
+           ", \"json\": " + (report.strictJson ? "true" : "false") +
+           ", \"errors\": " + std::to_string(report.errors) + ", \"warnings\": " + std::to_string(report.warnings) +
+           ", \"notes\": " + std::to_string(report.notes) + ", \"omitted\": " + std::to_string(report.omitted()) +
+           ", \"findings\": [";
+    for (std::size_t f = 0; f < report.findings.size(); ++f) {
+        const Finding& finding = report.findings[f];
+        out += f == 0 ? "\n" : ",\n";
+        out += "    {\"file\": " + name + ", \"line\": " + std::to_string(finding.line) +
+               ", \"column\": " + std::to_string(finding.column) +
+               ", \"severity\": " + quotedJson(severityName(finding.severity)) +
+               ", \"aborts\": " + (finding.aborts ? "true" : "false") +
+               ", \"path\": " + quotedJson(finding.path.text()) + ", \"message\": " + quotedJson(finding.message()) +
+               ", \"what\": " + quotedJson(finding.what) + ", \"remedy\": " + quotedJson(finding.remedy) + "}";
     }
-    return out + (reports.empty() ? "]\n" : "\n]\n");
+    return out + (report.findings.empty() ? "]}" : "\n  ]}");
+}
+
+const char* jsonArrayEnd(bool empty) {
+    return empty ? "[]\n" : "\n]\n";
+}
+
+std::string reportsAsJson(const std::vector<FileReport>& reports) {
+    std::string out;
+    for (std::size_t r = 0; r < reports.size(); ++r) {
+        out += reportAsJson(reports[r], r == 0);
+    }
+    return out + jsonArrayEnd(reports.empty());
 }
 
 }  // namespace tessaly

@@ -27,7 +27,13 @@ struct FileReport {
 // The first kPrintedFindings findings, a line for the rest, and the summary.
 void printReport(const FileReport& file, std::FILE* out);
 
-// The reports as the JSON array that `check --json` prints.
+// The JSON array that `check --json` prints, a report at a time: a
+// report's object with what goes before it (the array's opening for the
+// first), and the array's end after the last report (or none).
+std::string reportAsJson(const FileReport& file, bool first);
+const char* jsonArrayEnd(bool empty);
+
+// The whole array at once.
 std::string reportsAsJson(const std::vector<FileReport>& reports);
 
 }  // namespace tessaly

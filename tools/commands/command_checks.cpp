@@ -5,6 +5,7 @@
 
 #include "cli/report.hpp"
 #include "commands/check_output.hpp"
+#include "src/check/conversion.hpp"
 #include "src/check/text_gate.hpp"
 
 namespace tessaly {
@@ -61,18 +62,23 @@ std::unique_ptr<Document> prepareTuningText(const std::string& shownName, std::s
 }
 
 void reportConversionChecks(const Document& original, const Document& converted, const std::string& layout,
-                            const std::string& outputPath) {
-    const std::string target = targetOfPipeline(layout).value_or(kDefaultTarget);
-    const bool toStdout = outputPath.empty() || outputPath == "-";
-    const std::string file = toStdout ? "<stdout>" : outputPath;
-    Report report = check(converted, target);
-    const std::vector<Finding> changes = defaultModeChanges(original, converted);
-    report.findings.insert(report.findings.end(), changes.begin(), changes.end());
-    report.warnings += changes.size();
+                            const ConversionOutput& output) {
+    const bool toStdout = output.path.empty() || output.path == "-";
+    const std::string file = toStdout ? "<stdout>" : output.path;
+    const Report report = checkConverted(original, converted, layout);
     sayFindings(file, report);
-    if (!report.loads()) {
-        say("warning: " + formatSummary(file, report) + "; it is written as the library converted it");
+    if (report.loads()) {
+        return;
     }
+    if (!output.force) {
+        std::vector<std::string> hints;
+        if (!output.pretty) {
+            hints.emplace_back("the lines are those of the compact text; with --pretty each member has a line of its own");
+        }
+        hints.emplace_back("--force writes it all the same");
+        throw Failure("the converted file would not load on " + report.target + "; nothing was written", hints);
+    }
+    say("warning: " + formatSummary(file, report) + "; it is written as the library converted it");
 }
 
 std::string checkBeforeWrite(const std::string& shownName, const Document& document, bool force) {

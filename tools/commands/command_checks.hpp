@@ -20,12 +20,19 @@ namespace tessaly {
 // lines unless `force`, and are then only shown.
 std::unique_ptr<Document> prepareTuningText(const std::string& shownName, std::string raw, bool repair, bool force);
 
+// Where a converted text goes, and how.
+struct ConversionOutput {
+    std::string path;    // standard output when it is empty or "-"
+    bool pretty = false; // indented, a member per line
+    bool force = false;  // written even when libcamera would not load it
+};
+
 // After a conversion into `layout` ("vc4" or "pisp"): shows what libcamera
-// would say of `converted`, written to `outputPath` (standard output when it
-// is empty or "-"), and each default AGC mode that differs from `original`,
-// as warnings.
+// would say of `converted`, named by where it goes, and each default AGC
+// mode that differs from `original`, as warnings. A result that would not
+// load is a Failure unless `output.force`.
 void reportConversionChecks(const Document& original, const Document& converted, const std::string& layout,
-                            const std::string& outputPath);
+                            const ConversionOutput& output);
 
 // Before a write: shows the findings on the text for the target that it
 // names. A text that would not load is a Failure unless `force`. Returns the

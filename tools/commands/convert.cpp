@@ -12,6 +12,7 @@
 #include "commands/registry.hpp"
 #include "commands/tuning_output.hpp"
 #include "src/check/board.hpp"
+#include "src/check/targets.hpp"
 
 namespace tessaly {
 
@@ -26,7 +27,12 @@ std::vector<OptionSpec> convertOptions() {
         libraryTextOption(),
         prettyOption(),
         {"repair", 0, nullptr, "remove trailing commas from IN first, naming the lines"},
-        {"force", 0, nullptr, "convert IN even when it repeats a key"},
+        {"add-hdr-modes", 0, nullptr,
+         "pisp only: add to \"rpi.hdr\" the modes of the built-in\n"
+         "template that it lacks, after its own"},
+        {"force", 0, nullptr,
+         "convert IN even when it repeats a key, and write\n"
+         "the result even when libcamera would not load it"},
     };
 }
 
@@ -43,18 +49,28 @@ int runConvert(const Invocation& invocation) {
                          "unknown layout '" + args.value("to") + "' for --to: vc4 or pisp (bcm2835 names vc4)");
     }
     const std::string wanted = layoutOfTarget(*target);
+    if (args.has("add-hdr-modes") && *target != kTargetPisp) {
+        throw UsageError("convert", "--add-hdr-modes adds the HDR modes of pisp: it cannot go with --to vc4");
+    }
     const std::string file = args.positional().front();
     const std::string shownFile = file == "-" ? std::string("<stdin>") : file;
     Output output(fileOption("convert", args, "output"));
     const std::unique_ptr<Document> original = duringStep("checking " + shownFile, [&] {
         return prepareTuningText(shownFile, readInputFile(file), args.has("repair"), args.has("force"));
     });
-    const std::string converted = convertLayout(*original, shownFile, wanted,
+    std::string converted = convertLayout(*original, shownFile, wanted,
                                      file == "-" ? std::string("to see what libcamera makes of it, give the same text to: "
                                                                "tessaly check -")
                                                  : "to see what libcamera makes of it: tessaly check " + singleQuotedShellWord(file));
+    if (args.has("add-hdr-modes")) {
+        converted = withHdrModes(converted, shownFile);
+    }
     const Document written(handedOutText(converted, args, "the result"));
-    duringStep("checking the result", [&] { reportConversionChecks(*original, written, wanted, args.value("output")); });
+    duringStep("checking the result", [&] {
+        reportConversionChecks(*original, written, wanted,
+                               {args.value("output"), !args.has("library-text") || args.has("pretty"),
+                                args.has("force")});
+    });
     output.commit(written.text());
     return 0;
 }
@@ -65,7 +81,7 @@ extern const Command kConvertCommand = {
     "convert",
     "convert a tuning file to the vc4 or the pisp layout",
     "Usage: tessaly convert [--to vc4|pisp] [-o FILE] [--library-text [--pretty]]\n"
-    "                       [--repair] [--force] IN\n"
+    "                       [--repair] [--add-hdr-modes] [--force] IN\n"
     "\n"
     "Converts the tuning file IN (\"-\" for standard input) and prints the\n"
     "result on standard output or into FILE. It touches no module.\n"
@@ -83,19 +99,25 @@ extern const Command kConvertCommand = {
     "the layout is theirs, so that a diff against libcamera's file for the\n"
     "sensor shows what differs. --library-text writes the library's own text\n"
     "instead, in which every value is a string; libcamera reads both alike.\n"
+    "A vc4 \"rpi.hdr\" keeps its one mode, MultiExposureUnmerged; the check\n"
+    "warns that a Pi 5 application finds no SingleExposure, MultiExposure or\n"
+    "Night, which --add-hdr-modes adds from the template.\n"
     "\n"
     "The result is checked as 'tessaly check' does for the target of the\n"
     "layout; its findings, and a change of the default (first) metering,\n"
-    "exposure or constraint mode, are shown on standard error, and the result\n"
-    "is written all the same. IN must not repeat a key in one object, which\n"
-    "libcamera refuses, unless --force is given. A trailing comma, which\n"
-    "libcamera accepts and the library refuses, needs --repair.\n"
+    "exposure or constraint mode, are shown on standard error. A result that\n"
+    "libcamera would refuse or abort on is not written unless --force is\n"
+    "given; its errors name the member and the line of the result. IN must\n"
+    "not repeat a key in one object, which libcamera refuses, unless --force\n"
+    "is given. A trailing comma, which libcamera accepts and the library\n"
+    "refuses, needs --repair.\n"
     "\n"
     "Options:\n"
     "%OPTIONS%"
     "\n"
     "Exit status: 0 when the result was written, 1 when IN could not be read,\n"
-    "is no JSON, repeats a key or does not convert, 2 for a wrong command line.\n",
+    "is no JSON, repeats a key or does not convert, or libcamera would not\n"
+    "load the result, 2 for a wrong command line.\n",
     convertOptions,
     runConvert,
 };

@@ -21,6 +21,11 @@ namespace tessaly {
 std::string convertLayout(const Document& document, const std::string& name, const std::string& wanted,
                           const std::string& checkHint);
 
+// `text`, converted to pisp, with the modes of the built-in template's
+// "rpi.hdr" that its own lacks, saying which were added (or that it has no
+// such block), naming the text by `name`.
+std::string withHdrModes(const std::string& text, const std::string& name);
+
 }  // namespace tessaly
 
 #endif  // TESSALY_CONVERT_LAYOUT_HPP

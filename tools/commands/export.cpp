@@ -19,6 +19,7 @@
 #include "module/module_options.hpp"
 #include "module/simulate.hpp"
 #include "module/stored_text.hpp"
+#include "src/check/conversion.hpp"
 #include "src/check/tuning_check.hpp"
 
 namespace tessaly {
@@ -81,6 +82,9 @@ std::vector<OptionSpec> exportOptions() {
          "write into FILE (default: tessaly-TARGET.json in the\n"
          "current folder), which is replaced only on success"},
         {"repair", 0, nullptr, "remove trailing commas from the stored text first"},
+        {"add-hdr-modes", 0, nullptr,
+         "pisp only: add to \"rpi.hdr\" the modes of the built-in\n"
+         "template that it lacks, after its own"},
         libraryTextOption(),
         {"sim-board", 0, "BOARD",
          "with --simulate: the emulated board, one of pi5,\n"
@@ -117,6 +121,10 @@ int runExport(const Invocation& invocation) {
         target = chooseTarget(args, true);
     }
 
+    if (args.has("add-hdr-modes") && target != kTargetPisp) {
+        throw UsageError("export", "--add-hdr-modes adds the HDR modes of pisp, and the export is for " + target);
+    }
+
     const std::string path = fileOption("export", args, "output", "tessaly-" + target + ".json");
     const std::string absolute = resolvedPath(path);
     for (const char* stock : kStockFolders) {
@@ -133,18 +141,18 @@ int runExport(const Invocation& invocation) {
     const std::unique_ptr<Document> stored = duringStep("checking " + storedName, [&] {
         return prepareTuningText(storedName, readStoredText(module), args.has("repair"), args.has("force"));
     });
-    const std::string converted = convertLayout(*stored, storedName, layoutOfTarget(target),
-                                                "to see what libcamera makes of the stored text: " +
-                                                    moduleCommand("read", module) + " | tessaly check -");
+    std::string converted = convertLayout(*stored, storedName, layoutOfTarget(target),
+                                          "to see what libcamera makes of the stored text: " +
+                                              moduleCommand("read", module) + " | tessaly check -");
+    if (args.has("add-hdr-modes")) {
+        converted = withHdrModes(converted, storedName);
+    }
     const Document exported(handedOutText(converted, args, "the exported file"));
     // What libcamera will make of the file, and, when the conversion changed
     // it, the default AGC modes that programs setting none now get instead.
-    FileReport report{path, duringStep("checking the result", [&] { return check(exported, target); })};
-    if (converted != stored->text()) {
-        const std::vector<Finding> changes = defaultModeChanges(*stored, exported);
-        report.report.findings.insert(report.report.findings.end(), changes.begin(), changes.end());
-        report.report.warnings += changes.size();
-    }
+    const FileReport report{path, duringStep("checking the result", [&] {
+                                return checkConverted(*stored, exported, layoutOfTarget(target));
+                            })};
     printReport(report, stderr);
     if (!report.report.loads() && !args.has("force")) {
         throw Failure("the exported file would not load on " + target + "; nothing was written",
@@ -171,7 +179,7 @@ extern const Command kExportCommand = {
     "write the module's tuning file for this board's libcamera",
     "Usage: tessaly export [--bus N | --simulate] [--target bcm2835|pisp]\n"
     "                      [-o FILE] [--force] [--repair] [--library-text]\n"
-    "                      [--sim-board BOARD]\n"
+    "                      [--add-hdr-modes] [--sim-board BOARD]\n"
     "\n"
     "Reads the tuning file that the camera module stores, converts it to the\n"
     "libcamera pipeline of this board (legacy to vc4, and for pisp vc4 to\n"

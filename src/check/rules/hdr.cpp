@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "src/check/algorithm_registry.hpp"
+#include "src/check/targets.hpp"
 
 namespace tessaly {
 
@@ -72,7 +73,39 @@ void hdrModes(const Scope& scope) {
     }
 }
 
-const Table kHdr = {named(hdrModes), within("", 1, kHdrMode)};
+// The modes that a Pi 5 application asks for by name; "Off" libcamera has
+// even when the block does not give it.
+const char* const kApplicationModes[] = {"SingleExposure", "MultiExposure", "Night"};
+
+// On pisp, the modes that a block carried over from vc4 lacks (it has one,
+// "MultiExposureUnmerged"): asking for one of them fails, and the HDR mode
+// stays as it was.
+void applicationModes(const Scope& scope) {
+    if (scope.out.target() != kTargetPisp || (!scope.holder.isObject() && !scope.holder.isEmpty())) {
+        return;
+    }
+    std::vector<std::string> missing;
+    for (const char* mode : kApplicationModes) {
+        if (!scope.holder.has(mode)) {
+            missing.push_back(std::string("\"") + mode + "\"");
+        }
+    }
+    if (missing.empty()) {
+        return;
+    }
+    std::string names = missing.front();
+    for (std::size_t i = 1; i < missing.size(); ++i) {
+        names += (i + 1 == missing.size() ? " and " : ", ") + missing[i];
+    }
+    scope.out.add(Reaction::Loads, scope.holder, scope.holder, scope.path,
+                  std::string(missing.size() == 1 ? "no HDR mode " : "no HDR modes ") + names +
+                      ", which Pi 5 applications ask for by name",
+                  "libcamera loads the file, and a request for a missing mode fails: the HDR mode stays as it was; "
+                  "add the modes, as libcamera's own pisp files have them ('tessaly convert --add-hdr-modes' adds "
+                  "the built-in template's)");
+}
+
+const Table kHdr = {named(hdrModes), within("", 1, kHdrMode), named(applicationModes)};
 
 }  // namespace
 
