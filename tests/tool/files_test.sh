@@ -427,8 +427,9 @@ TABLE
     grep -q $'\r' "$work/err" || fail "no carriage return"
     local after; after=$(cat "$work/err"); after=${after#*Firmware update successful.}
     [[ $after != *"waiting for the module's verdict"* ]] || fail "the waiting line was drawn after the verdict"
-    TERM=xterm script -qec "'$TESSALY' write --sim-fast --sim-state '$state' --yes '$vc4'" /dev/null \
-      </dev/null >"$work/err" 2>&1
+    # Another file: the module already stores $vc4, which write would not send again.
+    TERM=xterm script -qec "'$TESSALY' write --sim-fast --sim-state '$state' --yes '$OVELIN_TEST_DATA/vc4-v2/imx477.json'" \
+      /dev/null </dev/null >"$work/err" 2>&1
     grep -q $'\033\\[K' "$work/err" || fail "no line erasure on a terminal that has it"
   else
     echo "no pseudo-terminal here; the progress case is left out"
