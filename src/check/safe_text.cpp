@@ -120,4 +120,22 @@ std::string quotedJson(std::string_view text) {
     }) + "\"";
 }
 
+std::string htmlText(std::string_view text) {
+    return rewritten(text, [](std::string& out, unsigned char c, bool valid) {
+        switch (c) {
+        case '&': out += "&amp;"; return true;
+        case '<': out += "&lt;"; return true;
+        case '>': out += "&gt;"; return true;
+        case '"': out += "&quot;"; return true;
+        case '\'': out += "&#39;"; return true;
+        default: break;
+        }
+        if (c < 0x20 || c == 0x7F || !valid) {
+            out += hexByte(c, "\\x%02X");
+            return true;
+        }
+        return false;
+    });
+}
+
 }  // namespace tessaly

@@ -25,6 +25,11 @@ std::string printableText(std::string_view text);
 // `text` as a JSON string, quoted; bytes that are not UTF-8 become U+FFFD.
 std::string quotedJson(std::string_view text);
 
+// `text` for HTML, in an element or an attribute's quotation marks: &, <, >,
+// " and ' as character references, control characters and bytes that are
+// not UTF-8 as \xNN, as printableText() writes them.
+std::string htmlText(std::string_view text);
+
 }  // namespace tessaly
 
 #endif  // TESSALY_CHECK_SAFE_TEXT_HPP

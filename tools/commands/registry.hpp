@@ -40,6 +40,7 @@ extern const Command kTemplateCommand;
 extern const Command kCheckCommand;
 extern const Command kDetectCommand;
 extern const Command kExportCommand;
+extern const Command kShowCommand;
 
 }  // namespace tessaly
 
