@@ -26,6 +26,9 @@ cross_stage() {
   configure_and_build "$dir" \
     -DCMAKE_TOOLCHAIN_FILE="$OVELIN_ROOT/cmake/toolchain-$arch.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DOVELIN_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr
+  # The page of `tessaly show` is rendered by a browser in the native stage
+  # only (the cross build registers no show_browser test); here its structure
+  # is held by show_page_test under qemu.
   ctest --test-dir "$dir" --output-on-failure -j "$OVELIN_JOBS"
 
   say "$arch Debian packages"

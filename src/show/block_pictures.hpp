@@ -19,7 +19,7 @@ namespace tessaly {
 // What one page draws at most, so that a huge file gives a page of bounded
 // size; what is over is named, not drawn.
 struct PageBudget {
-    std::size_t cells = 300000;  // cells of heat maps, grids and matrices
+    std::size_t cells = 100000;  // cells of heat maps, grids and matrices
     std::size_t plots = 500;
     std::size_t members = 20000;  // rows of the members' tables
 };
