@@ -26,7 +26,7 @@ PYBIND11_MODULE(_tessaly, module) {
         module.attr(name).attr("__module__") = "tessaly";
     }
     pybind11::list names;
-    for (const char* name : {"Module", "export", "convert", "convert_pisp", "check", "board", "resample_table",
+    for (const char* name : {"Module", "export", "convert", "convert_pisp", "check", "show", "board", "resample_table",
                              "TEMPLATE", "Finding", "Report", "Board", "Error", "BusError", "NoModuleError",
                              "TransferError", "UpdateError", "VerifyError", "StoredDataError", "TuningError",
                              "TuningWarning"}) {

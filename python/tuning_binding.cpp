@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The functions on tuning texts: convert, convert_pisp, check, board,
+// The functions on tuning texts: convert, convert_pisp, check, show, board,
 // resample_table and TEMPLATE, with the classes Finding, Report and Board.
 #include <pybind11/stl.h>
 
@@ -12,12 +12,14 @@
 #include "binding.hpp"
 #include "board.hpp"
 #include "conversion.hpp"
+#include "document.hpp"
 #include "json_scan.hpp"
 #include "library_lines.hpp"
 #include "ovelin_tessaly.hpp"
 #include "report_text.hpp"
 #include "targets.hpp"
 #include "text_gate.hpp"
+#include "tuning_page.hpp"
 
 namespace tessaly::python {
 
@@ -65,6 +67,22 @@ ReportView reportOn(std::string text, const std::optional<std::string>& target, 
     py::gil_scoped_release release;
     const Document document(std::move(text));
     return viewOf(check(document, asked), name);
+}
+
+// The page of `tessaly show`; a text that libcamera cannot read at all is a
+// TuningError naming its line, as the tool refuses it.
+std::string pageOf(std::string text, const std::optional<std::string>& target, const std::string& name) {
+    const std::string asked = target ? targetArgument(*target) : "";
+    py::gil_scoped_release release;
+    const Document document(std::move(text));
+    const Report report = check(document, asked);
+    if (document.tree().fault() && !report.findings.empty()) {
+        Failure failure(ErrorKind::Tuning, formatFinding(name, report.findings.front()));
+        failure.finding = viewOf(report.findings.front(), name);
+        failure.report = viewOf(report, name);
+        throw failure;
+    }
+    return tuningPage(name, document, report);
 }
 
 // The board's model and pipeline.
@@ -264,6 +282,12 @@ void defineTuning(py::module_& module) {
                "Whether libcamera's Raspberry Pi pipeline loads the text, for target (\"bcm2835\", \"vc4\" or "
                "\"pisp\"); by default the board's, or off a Raspberry Pi the file's own.\n\n"
                "Returns a Report; its findings name the text as name.");
+    module.def("show", &pageOf, py::arg("text"), py::arg("target") = py::none(), py::kw_only(),
+               py::arg("name") = kDefaultTextName,
+               "The text as one self-contained HTML page, as 'tessaly show' writes it: its tables as pictures "
+               "beside the findings of a check for target (\"bcm2835\", \"vc4\" or \"pisp\"; by default the "
+               "file's own), the page's title name.\n\n"
+               "A text that libcamera cannot read at all raises TuningError, naming its line.");
     module.def("board", &boardOfThisMachine,
                "The Raspberry Pi that /proc/device-tree describes (TESSALY_DEVICE_TREE names another "
                "\"compatible\" file), or None on another machine.");
