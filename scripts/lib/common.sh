@@ -67,7 +67,9 @@ project_version() {
   sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$1/CMakeCache.txt"
 }
 
+# The benchmarks: Google Benchmark, the Python module's build, and the
+# browser that opens the page of show.
 ensure_bench_deps() {
   ensure_build_deps
-  ensure_packages libbenchmark-dev pybind11-dev python3-dev
+  ensure_packages libbenchmark-dev pybind11-dev python3-dev chromium-headless-shell
 }
