@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "blocks.hpp"
 #include "document.hpp"
 #include "file_rules.hpp"
 #include "rules.hpp"
@@ -18,59 +19,6 @@
 namespace tessaly {
 
 namespace {
-
-// The versions of the layout: below 2 is legacy, 3 and above refused.
-constexpr double kFirstVersionedLayout = 2;
-constexpr double kFirstUnknownVersion = 3;
-
-// One block that libcamera is given, with where it stands.
-struct Block {
-    const Node* node;
-    std::string_view name;
-    Path path;
-};
-
-struct Layout {
-    const Node* version = nullptr;  // the member, or the missing node
-    double number = 1;              // as libcamera reads it: 1.0 when it is no number
-    bool legacy() const { return number < kFirstVersionedLayout; }
-};
-
-Layout layoutFrom(const Node& root) {
-    Layout layout;
-    layout.version = &root["version"];
-    const Reading version = readAs(Reader::Number, *layout.version);
-    if (version.ok) {
-        layout.number = version.number;
-    }
-    return layout;
-}
-
-// The blocks in file order: the members of the entries of "algorithms" for
-// version 2, the top-level members for the legacy layout. A list where an
-// object is wanted gives members named "".
-void addMembers(const Node& holder, const Path& path, std::vector<Block>& blocks) {
-    const std::vector<Node>& members = entriesOf(holder);
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        const Node& member = members[i];
-        blocks.push_back({&member, holder.isObject() ? member.key : std::string_view(), entryPath(path, holder, i)});
-    }
-}
-
-std::vector<Block> blocksOf(const Node& root, const Layout& layout) {
-    std::vector<Block> blocks;
-    if (layout.legacy()) {
-        addMembers(root, Path(), blocks);
-        return blocks;
-    }
-    const Node& algorithms = root["algorithms"];
-    const Path base = Path().member("algorithms");
-    const std::vector<Node>& entries = entriesOf(algorithms);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        addMembers(entries[i], entryPath(base, algorithms, i), blocks);
-    }
-    return blocks;
-}
 
 class FileCheck {
 public:

@@ -2,7 +2,7 @@
 #include "tuning_page.hpp"
 
 #include "block_pictures.hpp"
-#include "blocks.hpp"
+#include "page_blocks.hpp"
 #include "report_text.hpp"
 #include "safe_text.hpp"
 #include "targets.hpp"
@@ -69,14 +69,14 @@ std::string findingList(const std::vector<const Finding*>& findings) {
     return html + "</ul>";
 }
 
-std::string blockName(const Block& block) {
+std::string blockName(const PageBlock& block) {
     return block.name.empty() ? std::string("(no block name)") : htmlText(block.name);
 }
 
 }  // namespace
 
 std::string tuningPage(const std::string& name, const Document& document, const Report& report) {
-    const Blocks blocks = blocksOf(document, report);
+    const PageBlocks blocks = pageBlocks(document, report);
     const TargetSizes* sizes = targetSizes(report.target);
     const Ovelin::tuning::GridSizes& grid = sizes != nullptr ? sizes->grid : Ovelin::tuning::kVc4Grid;
     const std::string title = htmlText(name);
@@ -105,7 +105,7 @@ std::string tuningPage(const std::string& name, const Document& document, const 
     }
     PageBudget budget;
     for (std::size_t i = 0; i < blocks.blocks.size(); ++i) {
-        const Block& block = blocks.blocks[i];
+        const PageBlock& block = blocks.blocks[i];
         html += "<section class=\"block\" id=\"block-" + std::to_string(i) + "\" data-block=\"" + htmlText(block.name) +
                 "\"><div class=\"content\"><h2>" + blockName(block) + "</h2>" +
                 blockPictures(block.name, *block.value, grid, budget) + "</div><aside class=\"findings\">" +

@@ -234,8 +234,8 @@ group_write() {
   stored_is "$work/pisp.json"
 
   case_begin "the sizes shown are those of the text and of its compressed form"
-  run -- write "${sim[@]}" --yes "$stored"
-  err_has "text:       $(wc -c <"$stored") bytes, JSON, layout vc4"
+  run -- write "${sim[@]}" --yes "$vc4"
+  err_has "text:       $(wc -c <"$vc4") bytes, JSON, layout vc4"
 
   case_begin "confirmed with y"
   printf 'y\n' >"$work/yes"

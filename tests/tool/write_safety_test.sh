@@ -95,9 +95,10 @@ group_backup() {
   stored_is "$vc4"
 
   case_begin "writing the backup restores the module"
+  "$TESSALY" write "${sim[@]}" --yes "$vc4" >/dev/null 2>&1 </dev/null || fail "writing $vc4 failed"
   run -- write "${sim[@]}" --yes "$backup"
   status_is 0; stored_is "$stored"
-  [ "$(find "$backups" -type f | wc -l)" -eq 2 ] || fail "the restore kept no backup of its own"
+  [ "$(find "$backups" -type f | wc -l)" -eq 3 ] || fail "the restore kept no backup of its own"
 
   # Backups made within one second: "ls | tail -n 1" is the newest. A backup
   # made earlier in the second stands in for the first; the two writes

@@ -13,6 +13,7 @@ const std::vector<const Command*>& allCommands() {
         &kConvertCommand,
         &kTemplateCommand,
         &kCheckCommand,
+        &kDiffCommand,
         &kShowCommand,
         &kDetectCommand,
         &kExportCommand,

@@ -38,6 +38,7 @@ extern const Command kWriteCommand;
 extern const Command kConvertCommand;
 extern const Command kTemplateCommand;
 extern const Command kCheckCommand;
+extern const Command kDiffCommand;
 extern const Command kDetectCommand;
 extern const Command kExportCommand;
 extern const Command kShowCommand;

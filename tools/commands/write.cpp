@@ -15,6 +15,7 @@
 #include "cli/status_line.hpp"
 #include "commands/command_checks.hpp"
 #include "commands/registry.hpp"
+#include "diff_text.hpp"
 #include "module/backup.hpp"
 #include "module/bus_access.hpp"
 #include "module/facade_without_module.hpp"
@@ -244,26 +245,39 @@ std::optional<std::uint32_t> storedSizeToBackUp(const ModuleCheck& check) {
     return check.storedSize.value_or(0);
 }
 
-void showPreview(const WriteRequest& request, const Payload& payload, std::optional<std::uint32_t> backupBytes) {
+void showPreview(const WriteRequest& request, const Payload& payload, const std::vector<std::string>& changes) {
     const std::size_t size = payload.blob.size();
     const std::size_t frames = pacedFrames(size);
     std::string duration = "about ";
-    if (backupBytes) {
-        duration += secondsText(downloadSeconds(*backupBytes)) + " to read the backup, ";
-    }
     duration += secondsText(sendingSeconds(size)) + " to send, then " + secondsText(kPollPause) + " to " +
                 secondsText(kVerdictWait) + " until the module's verdict";
     if (request.verify) {
         duration += ", and " + secondsText(downloadSeconds(size)) + " to read it back";
     }
     say("about to store " + request.shownName + " on the module at " + moduleAddress() + " on " + describeTarget(request.target));
-    sayHints({"text:       " + std::to_string(payload.text.size()) + " bytes, " + payload.kind,
-              "compressed: " + std::to_string(size) + " bytes, sent in " + std::to_string(frames) + " frames of " +
-                  std::to_string(kFrameBytes) + " bytes and a last frame of " + std::to_string(size % kFrameBytes) +
-                  (size % kFrameBytes == 1 ? " byte" : " bytes"),
-              "duration:   " + duration,
-              "libcamera:  " + payload.libcamera,
-              "This replaces the tuning file that the module stores now."});
+    std::vector<std::string> lines = {
+        "text:       " + std::to_string(payload.text.size()) + " bytes, " + payload.kind,
+        "compressed: " + std::to_string(size) + " bytes, sent in " + std::to_string(frames) + " frames of " +
+            std::to_string(kFrameBytes) + " bytes and a last frame of " + std::to_string(size % kFrameBytes) +
+            (size % kFrameBytes == 1 ? " byte" : " bytes"),
+        "duration:   " + duration,
+        "libcamera:  " + payload.libcamera};
+    lines.insert(lines.end(), changes.begin(), changes.end());
+    lines.push_back("This replaces the tuning file that the module stores now.");
+    sayHints(lines);
+}
+
+// What the new text changes against the stored one, for the preview.
+std::vector<std::string> changesToShow(const WriteRequest& request, const Payload& payload,
+                                       const std::optional<std::string>& stored) {
+    if (!request.backup) {
+        return {"changes:    not compared with the module's tuning file (--no-backup)"};
+    }
+    if (!stored) {
+        return {"changes:    none to show, since the module stores no tuning file now"};
+    }
+    return duringStep("comparing with the stored tuning file",
+                      [&] { return changesOnModule(*stored, payload.text, kShownChanges); });
 }
 
 // The module's tuning file as text, for the backup and the read-back, with a
@@ -284,18 +298,19 @@ StoredDownload downloadForWrite(const ModuleTarget& target, const std::string& w
     return download;
 }
 
-BackupNote takeBackup(const WriteRequest& request, std::optional<std::uint32_t> backupBytes) {
-    BackupNote note;
-    if (!request.backup) {
-        note.why = "no backup was taken (--no-backup)";
-        return note;
-    }
-    if (!backupBytes) {
-        say("the module stores no tuning file now, so no backup is needed");
-        note.why = "the module stored no tuning file before";
-        return note;
-    }
+// The module's tuning file, read before the question: for the summary of
+// what the write changes, and as the backup that keepBackup() keeps.
+struct StoredBefore {
+    std::optional<std::string> text;  // nothing when the module stores no tuning file or --no-backup
     std::optional<std::uint32_t> version;
+};
+
+StoredBefore readBackup(const WriteRequest& request, std::optional<std::uint32_t> backupBytes) {
+    StoredBefore stored;
+    if (!request.backup || !backupBytes) {
+        return stored;
+    }
+    std::optional<std::uint32_t>& version = stored.version;
     StoredDownload download;
     try {
         download = downloadForWrite(request.target, "reading the backup", &version, backupBytes);
@@ -323,10 +338,25 @@ BackupNote takeBackup(const WriteRequest& request, std::optional<std::uint32_t> 
         throw Failure("reading the backup failed: " + download.cause,
                       {nothingWritten, "the data that it stores is an empty text" + noBackup});
     }
+    stored.text = std::move(download.text);
+    return stored;
+}
+
+BackupNote keepBackup(const WriteRequest& request, const StoredBefore& stored) {
+    BackupNote note;
+    if (!request.backup) {
+        note.why = "no backup was taken (--no-backup)";
+        return note;
+    }
+    if (!stored.text) {
+        say("the module stores no tuning file now, so no backup is needed");
+        note.why = "the module stored no tuning file before";
+        return note;
+    }
     const std::string bus =
         "i2c-" + std::to_string(request.target.bus) + (request.target.simulated ? "-emulated" : "");
     try {
-        note.path = saveBackup(download.text, bus, version);
+        note.path = saveBackup(*stored.text, bus, stored.version);
         note.restore = restoreCommand(*note.path, request.target);
     } catch (const Failure& e) {
         throw Failure(e.what(), {"nothing was written to the module, which keeps its tuning file",
@@ -410,12 +440,17 @@ int runWrite(const Invocation& invocation) {
     requireModule(request.target, moduleState);
     const std::optional<std::uint32_t> backupBytes = storedSizeToBackUp(moduleState);
 
-    showPreview(request, payload, request.backup ? backupBytes : std::nullopt);
+    const StoredBefore stored = readBackup(request, backupBytes);
+    if (stored.text && *stored.text == payload.text) {
+        say("the module already stores this tuning, byte for byte; nothing was written");
+        return 0;
+    }
+    showPreview(request, payload, changesToShow(request, payload, stored.text));
     if (!request.yes && !confirmed("Continue?")) {
         throw Failure("not confirmed; nothing was written");
     }
 
-    const BackupNote backup = takeBackup(request, backupBytes);
+    const BackupNote backup = keepBackup(request, stored);
     upload(request, payload, backup);
     if (request.verify) {
         verifyStored(request, payload, backup);
@@ -438,12 +473,15 @@ extern const Command kWriteCommand = {
     "\n"
     "Stores FILE on the camera module, in place of the tuning file it stores\n"
     "now. FILE must be JSON text (the parser's line and message say why not)\n"
-    "unless --raw is given. The tool shows the size, the compressed size and\n"
-    "the expected duration, and asks \"Continue? [y/N]\" on standard error; the\n"
-    "end of the input counts as no.\n"
+    "unless --raw is given. The tool shows the size, the compressed size, the\n"
+    "expected duration and what FILE changes against the tuning file that the\n"
+    "module stores, as 'tessaly diff --module FILE' words it, and asks\n"
+    "\"Continue? [y/N]\" on standard error; the end of the input counts as no.\n"
+    "When the module already stores FILE byte for byte, it says \"the module\n"
+    "already stores this tuning\", writes nothing and exits with 0.\n"
     "\n"
-    "Before the update the tool reads the tuning file that the module stores\n"
-    "and keeps it as a backup, a file of its own (mode 0600) under\n"
+    "Before it asks, the tool reads the tuning file that the module stores\n"
+    "and, once confirmed, keeps it as a backup, a file of its own (mode 0600) under\n"
     "$XDG_STATE_HOME/tessaly/backups/ (or ~/.local/state/tessaly/backups/),\n"
     "named after the time, the bus and the module's version word. Its path is\n"
     "shown before the upload and again at the end. A failed or abandoned\n"
