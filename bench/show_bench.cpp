@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The page of `tessaly show` for the largest real file, the pisp conversion
 // of vc4-v2/imx477.json: the whole work (the text read, checked and drawn)
-// against the check alone, which every page needs first. And how long a
+// against the check alone, which every page needs first; the page of the
+// vc4 file beside that conversion (`show --vs`) against the two checks and
+// the diff that it starts with. And how long a
 // headless Chromium takes to open that page (parsed, styled and laid out),
 // when one is installed.
 #include <sys/wait.h>
@@ -17,6 +19,7 @@
 #include "harness.hpp"
 #include "ovelin_tessaly.hpp"
 #include "tuning_check.hpp"
+#include "tuning_diff.hpp"
 #include "tuning_page.hpp"
 
 namespace bench {
@@ -119,6 +122,34 @@ void registerShow(Harness& harness) {
         },
         pisp->size());
     harness.compare("show", label + ": read, checked and drawn vs read and checked", name, floorName);
+
+    auto vc4 = std::make_shared<const std::string>(readFile(dataPath(path)));
+    const std::string pairName = "show/pair/" + path;
+    const std::string pairFloor = "show/diff/" + path;
+    harness.time(
+        pairName,
+        [vc4, pisp] {
+            const tessaly::Document before(*vc4);
+            const tessaly::Document after(*pisp);
+            const tessaly::Report first = tessaly::check(before);
+            const tessaly::Report second = tessaly::check(after);
+            const std::string a = "vc4";
+            const std::string b = "pisp";
+            const std::string page =
+                tessaly::comparisonPage({a, before, first}, {b, after, second}, tessaly::diff(before, after));
+            benchmark::DoNotOptimize(page.data());
+        },
+        vc4->size() + pisp->size());
+    harness.time(
+        pairFloor,
+        [vc4, pisp] {
+            const tessaly::Document before(*vc4);
+            const tessaly::Document after(*pisp);
+            benchmark::DoNotOptimize(tessaly::check(before).errors + tessaly::check(after).errors);
+            benchmark::DoNotOptimize(tessaly::diff(before, after).count);
+        },
+        vc4->size() + pisp->size());
+    harness.compare("show", path + " --vs its pisp: drawn vs read, checked and compared", pairName, pairFloor);
 
     const tessaly::Document document(*pisp);
     const std::string page = tessaly::tuningPage("imx477.json", document, tessaly::check(document));

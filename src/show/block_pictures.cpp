@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "change_marks.hpp"
 #include "safe_text.hpp"
 #include "svg.hpp"
 #include "value_readers.hpp"
@@ -64,6 +65,12 @@ std::vector<Cell> cellsOf(const Node& list) {
     return cells;
 }
 
+// The start of a figure of class `kind` that shows `member`, marked when a
+// change touches it.
+std::string figureStart(const char* kind, const std::string& member, const ChangeMarks& marks) {
+    return std::string("<figure class=\"") + kind + marks.classOf(member) + "\" data-member=\"" + htmlText(member) + "\"";
+}
+
 std::string note(const std::string& text) {
     return "<p class=\"undrawn\">" + text + "</p>";
 }
@@ -93,8 +100,9 @@ int alscColumns(std::size_t values, const GridSizes& grid) {
     return 0;
 }
 
-std::string alscPictures(const Node& block, const GridSizes& grid, PageBudget& budget) {
+std::string alscPictures(const Node& block, const GridSizes& grid, const ChangeMarks& marks, PageBudget& budget) {
     struct Table {
+        std::string member;  // as a diff names it
         std::string caption;
         std::vector<Cell> cells;
         int columns = 0;
@@ -104,11 +112,12 @@ std::string alscPictures(const Node& block, const GridSizes& grid, PageBudget& b
     for (const char* key : {"calibrations_Cr", "calibrations_Cb"}) {
         for (const Node& calibration : entriesOf(block[key])) {
             const Node& ct = calibration["ct"];
-            tables.push_back({std::string(key) + ", ct " + shownText(ct) + " K", cellsOf(calibration["table"])});
+            tables.push_back({std::string(key) + " ct " + escapedText(ct.text), std::string(key) + ", ct " + shownText(ct) + " K",
+                              cellsOf(calibration["table"])});
         }
     }
     if (block.has("luminance_lut")) {
-        tables.push_back({"luminance_lut", cellsOf(block["luminance_lut"])});
+        tables.push_back({"luminance_lut", "luminance_lut", cellsOf(block["luminance_lut"])});
     }
     if (tables.empty()) {
         return "";
@@ -128,7 +137,7 @@ std::string alscPictures(const Node& block, const GridSizes& grid, PageBudget& b
     std::string html = "<div class=\"pictures alsc\"><figure class=\"scale\">" + colourScaleSvg(range) +
                        "<figcaption>one colour scale for every table of the block</figcaption></figure>";
     for (const Table& table : tables) {
-        html += "<figure class=\"table\" data-values=\"" + std::to_string(table.cells.size()) + "\">";
+        html += figureStart("table", table.member, marks) + " data-values=\"" + std::to_string(table.cells.size()) + "\">";
         if (table.drawn) {
             const std::size_t rows = table.cells.size() / std::size_t(table.columns);
             html += heatMapSvg(table.cells, table.columns, range) + "<figcaption>" + table.caption + " (" +
@@ -146,7 +155,7 @@ std::string alscPictures(const Node& block, const GridSizes& grid, PageBudget& b
     return html + "</div>";
 }
 
-std::string matrixPictures(const Node& block, PageBudget& budget) {
+std::string matrixPictures(const Node& block, const ChangeMarks& marks, PageBudget& budget) {
     const std::vector<Node>& ccms = entriesOf(block["ccms"]);
     if (ccms.empty()) {
         return "";
@@ -154,17 +163,19 @@ std::string matrixPictures(const Node& block, PageBudget& budget) {
     std::string html = "<div class=\"pictures ccms\">";
     for (const Node& entry : ccms) {
         const std::string caption = "ct " + shownText(entry["ct"]) + " K";
+        const std::string member = "ccms ct " + escapedText(entry["ct"].text);
         const std::vector<Cell> cells = cellsOf(entry["ccm"]);
         if (cells.size() != 9) {
-            html += "<figure class=\"matrix\"><figcaption>" + caption + "</figcaption>" +
+            html += figureStart("matrix", member, marks) + "><figcaption>" + caption + "</figcaption>" +
                     note(std::to_string(cells.size()) + " values, where a colour matrix has 9") + "</figure>";
             continue;
         }
         if (!spend(budget, cells.size())) {
-            html += "<figure class=\"matrix\"><figcaption>" + caption + "</figcaption>" + overBudget(9) + "</figure>";
+            html += figureStart("matrix", member, marks) + "><figcaption>" + caption + "</figcaption>" + overBudget(9) + "</figure>";
             continue;
         }
-        html += "<table class=\"ccm\"><caption>" + caption + "</caption>";
+        html += std::string("<table class=\"ccm") + marks.classOf(member) + "\" data-member=\"" + htmlText(member) +
+                "\"><caption>" + caption + "</caption>";
         for (std::size_t row = 0; row < 3; ++row) {
             html += "<tr>";
             for (std::size_t column = 0; column < 3; ++column) {
@@ -180,17 +191,26 @@ std::string matrixPictures(const Node& block, PageBudget& budget) {
 }
 
 // A plot, or a note when the page has drawn as many as it draws.
-std::string plotFigure(const std::string& caption, const std::vector<Series>& series, const std::string& xAxis,
-                       const std::string& yAxis, PageBudget& budget) {
+// Where a plot shows the member `member`, its caption and its axes.
+struct PlotPlace {
+    std::string member;
+    std::string caption;
+    const char* xAxis;
+    const char* yAxis;
+};
+
+std::string plotFigure(const PlotPlace& place, const std::vector<Series>& series, const ChangeMarks& marks,
+                       PageBudget& budget) {
+    const std::string start = figureStart("curve", place.member, marks) + ">";
     if (budget.plots == 0) {
-        return "<figure class=\"curve\"><figcaption>" + caption + "</figcaption>" +
+        return start + "<figcaption>" + place.caption + "</figcaption>" +
                note("not drawn: the page has drawn as many plots as it draws") + "</figure>";
     }
     --budget.plots;
-    return "<figure class=\"curve\">" + plotSvg(series, xAxis, yAxis) + "<figcaption>" + caption + "</figcaption></figure>";
+    return start + plotSvg(series, place.xAxis, place.yAxis) + "<figcaption>" + place.caption + "</figcaption></figure>";
 }
 
-std::string ctCurvePicture(const Node& block, PageBudget& budget) {
+std::string ctCurvePicture(const Node& block, const ChangeMarks& marks, PageBudget& budget) {
     const Node& curve = block["ct_curve"];
     const std::vector<Node>& entries = entriesOf(curve);
     if (entries.size() < 6 || entries.size() % 3 != 0 || !readAs(Reader::NumberList, curve).ok) {
@@ -204,14 +224,16 @@ std::string ctCurvePicture(const Node& block, PageBudget& budget) {
         b.points.emplace_back(ct, *numberOf(entries[i + 2]));
     }
     return "<div class=\"pictures ct-curve\">" +
-           plotFigure("ct_curve: r and b against colour temperature (" + std::to_string(entries.size() / 3) + " points)",
-                      {r, b}, "colour temperature (K)", "r, b", budget) +
+           plotFigure({"ct_curve", "ct_curve: r and b against colour temperature (" + std::to_string(entries.size() / 3) + " points)",
+                       "colour temperature (K)", "r, b"},
+                      {r, b}, marks, budget) +
            "</div>";
 }
 
 // A curve found in a block: its points, named by its path, and its axes.
 struct Curve {
     Series series;
+    std::string path;  // within the block, as a diff names it
     const CurveMember* member;
 };
 
@@ -236,12 +258,12 @@ void findCurves(const Node& node, const std::string& path, int depth, std::vecto
     }
     if (node.isObject()) {
         for (const Node& member : node.children) {
-            const std::string at = (path.empty() ? "" : path + ".") + htmlText(pathKey(member.key));
+            const std::string at = (path.empty() ? "" : path + ".") + pathKey(member.key);
             const auto* known = std::find_if(kCurveMembers.begin(), kCurveMembers.end(),
                                              [&](const CurveMember& curve) { return curve.key == member.key; });
-            std::optional<Series> curve = known != kCurveMembers.end() ? curveOf(member, at) : std::nullopt;
+            std::optional<Series> curve = known != kCurveMembers.end() ? curveOf(member, htmlText(at)) : std::nullopt;
             if (curve) {
-                curves.push_back({std::move(*curve), known});
+                curves.push_back({std::move(*curve), at, known});
             } else {
                 findCurves(member, at, depth + 1, curves);
             }
@@ -253,7 +275,7 @@ void findCurves(const Node& node, const std::string& path, int depth, std::vecto
     }
 }
 
-std::string curvePictures(const Node& block, PageBudget& budget) {
+std::string curvePictures(const Node& block, const ChangeMarks& marks, PageBudget& budget) {
     std::vector<Curve> curves;
     findCurves(block, "", 0, curves);
     if (curves.empty()) {
@@ -262,14 +284,14 @@ std::string curvePictures(const Node& block, PageBudget& budget) {
     std::string html = "<div class=\"pictures curves\">";
     for (Curve& curve : curves) {
         const std::string caption = curve.series.name + " (" + std::to_string(curve.series.points.size()) + " points)";
-        html += plotFigure(caption, {std::move(curve.series)}, curve.member->x, curve.member->y, budget);
+        html += plotFigure({curve.path, caption, curve.member->x, curve.member->y}, {std::move(curve.series)}, marks, budget);
     }
     return html + "</div>";
 }
 
 // The exposure profiles and metering weights of one holder of modes: the
 // block itself, or one of its "channels".
-std::string agcModePictures(const Node& holder, const std::string& prefix, PageBudget& budget) {
+std::string agcModePictures(const Node& holder, const std::string& prefix, const ChangeMarks& marks, PageBudget& budget) {
     std::string html;
     const Node& exposures = holder["exposure_modes"];
     if (exposures.isObject()) {
@@ -287,15 +309,17 @@ std::string agcModePictures(const Node& holder, const std::string& prefix, PageB
             }
             profiles.push_back(std::move(profile));
         }
-        html += plotFigure(prefix + "exposure_modes: gain against exposure time, one line a mode", profiles,
-                           "exposure time (µs)", "gain", budget);
+        html += plotFigure({prefix + "exposure_modes", prefix + "exposure_modes: gain against exposure time, one line a mode",
+                            "exposure time (µs)", "gain"},
+                           profiles, marks, budget);
     }
     const Node& metering = holder["metering_modes"];
     if (metering.isObject()) {
         for (const Node& mode : metering.children) {
             const std::vector<Cell> cells = cellsOf(mode["weights"]);
-            const std::string caption = prefix + "metering_modes." + htmlText(pathKey(mode.key)) + ".weights";
-            html += "<figure class=\"weights\" data-values=\"" + std::to_string(cells.size()) + "\">";
+            const std::string member = prefix + "metering_modes." + pathKey(mode.key) + ".weights";
+            const std::string caption = htmlText(member);
+            html += figureStart("weights", member, marks) + " data-values=\"" + std::to_string(cells.size()) + "\">";
             if (cells.empty()) {
                 html += "<figcaption>" + caption + "</figcaption>" + note("no weights");
             } else if (!spend(budget, cells.size())) {
@@ -311,16 +335,16 @@ std::string agcModePictures(const Node& holder, const std::string& prefix, PageB
     return html;
 }
 
-std::string agcPictures(const Node& block, PageBudget& budget) {
-    std::string html = agcModePictures(block, "", budget);
+std::string agcPictures(const Node& block, const ChangeMarks& marks, PageBudget& budget) {
+    std::string html = agcModePictures(block, "", marks, budget);
     const std::vector<Node>& channels = entriesOf(block["channels"]);
     for (std::size_t i = 0; i < channels.size(); ++i) {
-        html += agcModePictures(channels[i], "channels[" + std::to_string(i) + "].", budget);
+        html += agcModePictures(channels[i], "channels[" + std::to_string(i) + "].", marks, budget);
     }
     return html.empty() ? html : "<div class=\"pictures agc\">" + html + "</div>";
 }
 
-std::string memberTable(const Node& block, PageBudget& budget) {
+std::string memberTable(const Node& block, const ChangeMarks& marks, PageBudget& budget) {
     if (!block.isObject() || block.children.empty()) {
         return "<p class=\"members\">" + shownText(block) + "</p>";
     }
@@ -332,7 +356,8 @@ std::string memberTable(const Node& block, PageBudget& budget) {
         }
         --budget.members;
         ++shown;
-        html += "<tr><th>" + htmlText(pathKey(member.key)) + "</th><td>";
+        const std::string key = pathKey(member.key);
+        html += std::string(marks.touches(key) ? "<tr class=\"changed\">" : "<tr>") + "<th>" + htmlText(key) + "</th><td>";
         if (member.isScalar()) {
             html += htmlText(member.text);
         } else {
@@ -352,21 +377,22 @@ std::string memberTable(const Node& block, PageBudget& budget) {
 
 }  // namespace
 
-std::string blockPictures(std::string_view name, const Node& block, const GridSizes& grid, PageBudget& budget) {
-    std::string html = memberTable(block, budget);
+std::string blockPictures(std::string_view name, const Node& block, const GridSizes& grid, const ChangeMarks& marks,
+                          PageBudget& budget) {
+    std::string html = memberTable(block, marks, budget);
     if (name == "rpi.alsc") {
-        html += alscPictures(block, grid, budget);
+        html += alscPictures(block, grid, marks, budget);
     }
     if (block.has("ccms")) {
-        html += matrixPictures(block, budget);
+        html += matrixPictures(block, marks, budget);
     }
     if (block.has("ct_curve")) {
-        html += ctCurvePicture(block, budget);
+        html += ctCurvePicture(block, marks, budget);
     }
     if (name == "rpi.agc") {
-        html += agcPictures(block, budget);
+        html += agcPictures(block, marks, budget);
     }
-    return html + curvePictures(block, budget);
+    return html + curvePictures(block, marks, budget);
 }
 
 }  // namespace tessaly

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "change_marks.hpp"
 #include "document.hpp"
 #include "tuning/grid_sizes.hpp"
 
@@ -25,9 +26,10 @@ struct PageBudget {
 };
 
 // The pictures of the block `name` whose value is `block`, for the grid of
-// the file's target. Every text from the file in them is HTML-safe.
+// the file's target, each marked where `marks` has a change. Every text
+// from the file in them is HTML-safe.
 std::string blockPictures(std::string_view name, const Node& block, const Ovelin::tuning::GridSizes& grid,
-                          PageBudget& budget);
+                          const ChangeMarks& marks, PageBudget& budget);
 
 }  // namespace tessaly
 

@@ -198,7 +198,10 @@ std::string plotSvg(const std::vector<Series>& series, const std::string& xAxis,
             ++drawn;
         }
         svg += "<polyline class=\"series\" data-name=\"" + line.name + "\" data-points=\"" + std::to_string(drawn) +
-               "\" fill=\"none\" stroke=\"" + colour + "\" points=\"" + points + "\"/>" + dots;
+               "\" fill=\"none\" stroke=\"" + colour + "\" points=\"";
+        svg += points;
+        svg += "\"/>";
+        svg += dots;
     }
     svg += "</svg>";
     if (series.size() > 1) {

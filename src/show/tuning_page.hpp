@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The show library: a tuning file as one self-contained HTML page. Every
+// The show library: a tuning file, or two side by side, as one
+// self-contained HTML page. Every
 // table is a picture in inline SVG (lens shading as heat maps on a shared
 // colour scale, curves as plots, colour matrices, exposure profiles,
 // metering weights), each block beside the check's findings about it. The
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "tuning_check.hpp"
+#include "tuning_diff.hpp"
 
 namespace tessaly {
 
@@ -21,6 +23,20 @@ namespace tessaly {
 /// gives a page of bounded size: what is over the page's limits is named,
 /// not drawn.
 std::string tuningPage(const std::string& name, const Document& document, const Report& report);
+
+/// A file as a comparison shows it: its name, its text and its check.
+struct ShownFile {
+    const std::string& name;     ///< a file name, shown as the side's title
+    const Document& document;    ///< the text
+    const Report& report;        ///< a check of it
+};
+
+/// The page of two files side by side, block by block (matched by name;
+/// a block of one file only stands beside an empty side): each block's
+/// changes from `before` to `after`, as `changes` (a diff of the two) has
+/// them, listed above it and marked on the pictures and members they touch,
+/// and each side beside its own findings.
+std::string comparisonPage(const ShownFile& before, const ShownFile& after, const Diff& changes);
 
 }  // namespace tessaly
 

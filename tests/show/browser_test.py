@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 """The page of `tessaly show` as a real browser renders it.
 
-For every real tuning file (vc4, legacy, and the pisp conversion of each vc4
-file), the tool writes the page; headless Chromium loads a copy of it to
+For every real tuning file (vc4, legacy, libcamera's pisp files, and the
+pisp conversion of each vc4 file), and for two pairs side by side
+(`show A --vs B`: a vc4 file and its conversion, libcamera's imx477 and
+imx477_scientific), the tool writes the page; headless Chromium loads a copy of it to
 which this test adds one script (the page itself has none, and its security
 policy, which would stop that script, is left out of the copy). The script
 measures what the browser laid out; the DOM that the browser dumps is then
@@ -11,7 +13,8 @@ read back here:
 
 - every lens-shading table is a heat map with one drawn cell per value, every
   colour matrix has 9 cells and every set of metering weights one per zone,
-  as many as the file has (read here with Python's json);
+  as many as the file has (read here with Python's json), and in a
+  comparison those of both files, with the changes marked;
 - no element lies outside the page, at a wide and at a narrow window;
 - the browser loaded nothing besides the page;
 - the page prints (Chromium's print to PDF gives pages).
@@ -54,6 +57,7 @@ PROBE = """<script>
     heatMaps: cells('svg.heatmap'),
     grids: cells('svg.grid'),
     plots: [...document.querySelectorAll('svg.plot')].filter(drawn).length,
+    marked: [...document.querySelectorAll('.changed')].filter(drawn).length,
     resources: performance.getEntriesByType('resource').map((e) => e.name),
   };
   const out = document.createElement('pre');
@@ -97,24 +101,24 @@ class DumpedDom(html.parser.HTMLParser):
 
     def __init__(self):
         super().__init__()
-        self.svg = None  # class of the open svg
+        self.svg = None  # the first class of the open svg
         self.heat_maps, self.grids, self.matrices = [], [], []
         self.in_matrix = False
 
     def handle_starttag(self, tag, attrs):
-        kind = dict(attrs).get("class", "")
+        kind = dict(attrs).get("class", "").split()
         if tag == "svg":
-            self.svg = kind
-            if kind == "heatmap":
+            self.svg = kind[0] if kind else ""
+            if self.svg == "heatmap":
                 self.heat_maps.append(0)
-            elif kind == "grid":
+            elif self.svg == "grid":
                 self.grids.append(0)
-        elif tag == "rect" and kind == "cell":
+        elif tag == "rect" and "cell" in kind:
             if self.svg == "heatmap":
                 self.heat_maps[-1] += 1
             elif self.svg == "grid":
                 self.grids[-1] += 1
-        elif tag == "table" and kind == "ccm":
+        elif tag == "table" and "ccm" in kind:
             self.in_matrix = True
             self.matrices.append(0)
         elif tag == "td" and self.in_matrix:
@@ -154,14 +158,55 @@ def probe_of(dom):
     return json.loads(html.unescape(found.group(1)))
 
 
+def check_page(program, work, name, page, expected, comparison):
+    """The page at `page` as the browser renders it, against the tables of
+    `expected`: the heat maps', weight grids' and matrices' sizes."""
+    heat_maps, grids, matrices = expected
+    with open(page, encoding="utf-8") as f:
+        text = f.read()
+    if "<script" in text:
+        fail(name, "the page has a script of its own")
+    probed = os.path.join(work, "probed.html")
+    with open(probed, "w", encoding="utf-8") as f:
+        f.write(re.sub(r'<meta http-equiv="Content-Security-Policy"[^>]*>', "", text)
+                .replace("</body>", PROBE + "</body>"))
+    for window in ("1280,900", "640,900"):
+        where = f"{name} at {window}"
+        dom = run_browser(program, work, "file://" + probed, f"--window-size={window}", "--dump-dom")
+        dumped = DumpedDom()
+        dumped.feed(dom)
+        probe = probe_of(dom)
+        if dumped.heat_maps != heat_maps or probe["heatMaps"] != heat_maps:
+            fail(where, f"heat map cells {dumped.heat_maps} in the DOM, {probe['heatMaps']} drawn; the file has {heat_maps}")
+        if dumped.grids != grids or probe["grids"] != grids:
+            fail(where, f"weight cells {dumped.grids} in the DOM, {probe['grids']} drawn; the file has {grids}")
+        if dumped.matrices != [9] * len(matrices) or any(n != 9 for n in matrices):
+            fail(where, f"colour matrix cells {dumped.matrices}; the file has {matrices}")
+        if probe["plots"] == 0:
+            fail(where, "no plot drawn")
+        if comparison and probe["marked"] == 0:
+            fail(where, "no change marked")
+        if probe["outsideCount"] or probe["scrollWidth"] > probe["width"]:
+            fail(where, f"{probe['outsideCount']} elements outside the page {probe['width']} wide "
+                        f"(scroll width {probe['scrollWidth']}): {probe['outside']}")
+        if probe["resources"]:
+            fail(where, f"the browser loaded {probe['resources']}")
+    print(f"ok {name}: {len(heat_maps)} heat maps, {len(grids)} weight grids, {len(matrices)} matrices")
+
+
+def tables_of(path):
+    with open(path, encoding="utf-8") as f:
+        return expected_tables(json.load(f))
+
+
 def main():
     program = browser()
     if program is None:
         print("no chromium-headless-shell or chromium installed; skipping the browser tests")
         return 77
     with tempfile.TemporaryDirectory() as work:
-        files = sorted(glob.glob(os.path.join(DATA, "vc4-v2", "*.json"))) + \
-            sorted(glob.glob(os.path.join(DATA, "legacy", "*.json")))
+        files = [path for folder in ("vc4-v2", "legacy", "pisp")
+                 for path in sorted(glob.glob(os.path.join(DATA, folder, "*.json")))]
         for vc4 in sorted(glob.glob(os.path.join(DATA, "vc4-v2", "*.json"))):
             pisp = os.path.join(work, "pisp-" + os.path.basename(vc4))
             subprocess.run([TOOL, "convert", "--to", "pisp", vc4, "-o", pisp], check=True, capture_output=True)
@@ -170,36 +215,15 @@ def main():
             name = os.path.relpath(path, DATA) if path.startswith(DATA) else os.path.basename(path)
             page = os.path.join(work, "page.html")
             subprocess.run([TOOL, "show", path, "-o", page], check=True, capture_output=True)
-            with open(page, encoding="utf-8") as f:
-                text = f.read()
-            if "<script" in text:
-                fail(name, "the page has a script of its own")
-            probed = os.path.join(work, "probed.html")
-            with open(probed, "w", encoding="utf-8") as f:
-                f.write(re.sub(r'<meta http-equiv="Content-Security-Policy"[^>]*>', "", text)
-                        .replace("</body>", PROBE + "</body>"))
-            with open(path, encoding="utf-8") as f:
-                heat_maps, grids, matrices = expected_tables(json.load(f))
-            for window in ("1280,900", "640,900"):
-                where = f"{name} at {window}"
-                dom = run_browser(program, work, "file://" + probed, f"--window-size={window}", "--dump-dom")
-                dumped = DumpedDom()
-                dumped.feed(dom)
-                probe = probe_of(dom)
-                if dumped.heat_maps != heat_maps or probe["heatMaps"] != heat_maps:
-                    fail(where, f"heat map cells {dumped.heat_maps} in the DOM, {probe['heatMaps']} drawn; the file has {heat_maps}")
-                if dumped.grids != grids or probe["grids"] != grids:
-                    fail(where, f"weight cells {dumped.grids} in the DOM, {probe['grids']} drawn; the file has {grids}")
-                if dumped.matrices != [9] * len(matrices) or any(n != 9 for n in matrices):
-                    fail(where, f"colour matrix cells {dumped.matrices}; the file has {matrices}")
-                if probe["plots"] == 0:
-                    fail(where, "no plot drawn")
-                if probe["outsideCount"] or probe["scrollWidth"] > probe["width"]:
-                    fail(where, f"{probe['outsideCount']} elements outside the page {probe['width']} wide "
-                                f"(scroll width {probe['scrollWidth']}): {probe['outside']}")
-                if probe["resources"]:
-                    fail(where, f"the browser loaded {probe['resources']}")
-            print(f"ok {name}: {len(heat_maps)} heat maps, {len(grids)} weight grids, {len(matrices)} matrices")
+            check_page(program, work, name, page, tables_of(path), False)
+        pairs = [(os.path.join(DATA, "vc4-v2", "imx477.json"), os.path.join(work, "pisp-imx477.json")),
+                 (os.path.join(DATA, "pisp", "imx477.json"), os.path.join(DATA, "pisp", "imx477_scientific.json"))]
+        for first, second in pairs:
+            name = f"{os.path.basename(first)} --vs {os.path.basename(second)}"
+            page = os.path.join(work, "pair.html")
+            subprocess.run([TOOL, "show", first, "--vs", second, "-o", page], check=True, capture_output=True)
+            expected = [a + b for a, b in zip(tables_of(first), tables_of(second))]
+            check_page(program, work, name, page, expected, True)
         # The largest page prints: its PDF has pages.
         pdf = os.path.join(work, "page.pdf")
         page = os.path.join(work, "largest.html")

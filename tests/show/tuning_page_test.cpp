@@ -2,7 +2,8 @@
 // The page of a tuning file as text: every table of a real file drawn with
 // its cells, one colour scale for all lens-shading tables, the findings in
 // the section of their block, hostile texts escaped, nothing to fetch, and a
-// bounded page for a huge file.
+// bounded page for a huge file. And the page of two files: each block's
+// changes above it and marked on both sides.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include "safe_text.hpp"
 #include "test_data.hpp"
 #include "tuning_check.hpp"
+#include "tuning_diff.hpp"
 #include "tuning_page.hpp"
 
 namespace tessaly {
@@ -247,6 +249,79 @@ TEST(TuningPage, ShowsATextThatDoesNotReadAsItsFindings) {
     EXPECT_NE(page.find("line 2: ", start), std::string::npos);
     EXPECT_EQ(page.find("<section class=\"block\""), std::string::npos);
     EXPECT_NE(page.find("</html>"), std::string::npos);
+}
+
+std::string vc4(const std::string& algorithms) {
+    return "{ \"version\": 2.0, \"target\": \"bcm2835\", \"algorithms\": [ " + algorithms + " ] }";
+}
+
+std::string comparisonOf(const std::string& before, const std::string& after) {
+    const Document first(before);
+    const Document second(after);
+    const Report firstReport = check(first);
+    const Report secondReport = check(second);
+    const std::string a = "a.json";
+    const std::string b = "b.json";
+    return comparisonPage({a, first, firstReport}, {b, second, secondReport}, diff(first, second));
+}
+
+std::string vc4Table(double first) {
+    std::string table = std::to_string(first);
+    for (int i = 1; i < 192; ++i) {
+        table += ", 1.5";
+    }
+    return table;
+}
+
+TEST(ComparisonPage, ListsAndMarksEachBlocksChangesOnBothSides) {
+    const std::string common = "{ \"rpi.black_level\": { \"black_level\": 4096 } }, ";
+    const std::string before = vc4(common +
+        "{ \"rpi.lux\": { \"reference_Y\": 12000, \"reference_lux\": 800 } },"
+        " { \"rpi.alsc\": { \"calibrations_Cr\": [ { \"ct\": 3000, \"table\": [ " + vc4Table(1.5) + " ] } ],"
+        " \"luminance_lut\": [ " + vc4Table(1.5) + " ] } }");
+    const std::string after = vc4(common +
+        "{ \"rpi.lux\": { \"reference_Y\": 12500, \"reference_lux\": 800 } },"
+        " { \"rpi.alsc\": { \"calibrations_Cr\": [ { \"ct\": 3000, \"table\": [ " + vc4Table(2.5) + " ] } ],"
+        " \"luminance_lut\": [ " + vc4Table(1.5) + " ] } },"
+        " { \"<b>rpi.sdn</b>\": { } }");
+    const std::string page = comparisonOf(before, after);
+
+    const std::string same = sectionOf(page, "rpi.black_level");
+    EXPECT_NE(page.find("<section class=\"pair\" id=\"block-0\" data-block=\"rpi.black_level\">"), std::string::npos);
+    EXPECT_NE(page.find("<section class=\"pair changed\" id=\"block-1\" data-block=\"rpi.lux\">"), std::string::npos);
+    EXPECT_NE(same.find("the same"), std::string::npos);
+    EXPECT_EQ(same.find("changed"), std::string::npos);
+
+    const std::string lux = sectionOf(page, "rpi.lux");
+    EXPECT_NE(lux.find("rpi.lux reference_Y: 12000 -&gt; 12500"), std::string::npos);
+    EXPECT_EQ(countOf(lux, "<tr class=\"changed\"><th>reference_Y</th>"), 2U) << "on both sides";
+    EXPECT_EQ(countOf(lux, "<tr><th>reference_lux</th>"), 2U) << "unchanged, unmarked";
+
+    const std::string alsc = sectionOf(page, "rpi.alsc");
+    EXPECT_EQ(countOf(alsc, "<figure class=\"table changed\" data-member=\"calibrations_Cr ct 3000\""), 2U);
+    EXPECT_EQ(countOf(alsc, "<figure class=\"table\" data-member=\"luminance_lut\""), 2U);
+    EXPECT_EQ(picturesOf(alsc, "heatmap").size(), 4U);
+
+    const std::string added = sectionOf(page, "&lt;b&gt;rpi.sdn&lt;/b&gt;");
+    ASSERT_NE(added, "");
+    EXPECT_NE(added.find("added"), std::string::npos);
+    EXPECT_NE(added.find("<div class=\"side absent\"><h3>a.json</h3><p>not in this file</p>"), std::string::npos);
+    EXPECT_EQ(page.find("<b>"), std::string::npos);
+    EXPECT_NE(page.find("for libcamera: 3 changes"), std::string::npos);
+}
+
+TEST(ComparisonPage, DrawsAVc4FileBesideItsPispConversion) {
+    const std::string vc4File = testData("vc4-v2/imx477.json");
+    const std::string page = comparisonOf(vc4File, pispOf("vc4-v2/imx477.json"));
+    const std::vector<std::string> maps = picturesOf(sectionOf(page, "rpi.alsc"), "heatmap");
+    ASSERT_EQ(maps.size(), 14U);
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        EXPECT_EQ(countOf(maps[i], "<rect class=\"cell\""), i < 7 ? 192U : 1024U) << i;
+    }
+    EXPECT_NE(page.find("note: "), std::string::npos) << "the resampling is named";
+    EXPECT_NE(sectionOf(page, "rpi.agc").find("<figure class=\"weights changed\""), std::string::npos);
+    EXPECT_EQ(countOf(page, "href=\""), countOf(page, "href=\"#"));
+    EXPECT_EQ(page.find("://"), std::string::npos);
 }
 
 }  // namespace

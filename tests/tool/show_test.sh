@@ -71,7 +71,27 @@ group_show() {
   run -- show "$work/huge.json" -o "$work/huge.html"
   status_is 1; err_has "$work/huge.json"; no_file "$work/huge.html"
 
-  for args in "" "a.json b.json" "--target pi5 $stored" "-o"; do
+  case_begin "a repeated key is a finding on the page of one file"
+  run -- show "$OVELIN_TEST_DATA/legacy/imx219.json" -o "$work/repeated.html"
+  status_is 0; grep -qF 'the key &quot;rpi.dpc&quot; appears again' "$work/repeated.html" || fail "the page lacks the repeated key"
+
+  case_begin "--vs: two files side by side, with what diff finds"
+  run -- show "$stored" --vs "$vc4" -o "$work/pair.html"
+  status_is 0; out_empty; is_page "$work/pair.html"
+  "$TESSALY" diff "$stored" "$vc4" >"$work/diff.txt"
+  local summary; summary=$(tail -n 1 "$work/diff.txt" | sed 's/.*: //')
+  grep -qF "for libcamera: $summary" "$work/pair.html" || fail "the page lacks diff's summary: $summary"
+  grep -qF '<section class="pair changed"' "$work/pair.html" || fail "no block is marked changed"
+  run_with_input "$vc4" -- show "$stored" --vs -
+  status_is 0; grep -qF '&lt;stdin&gt;' "$work/out" || fail "standard input is not named <stdin>"
+
+  case_begin "--vs refuses a file that diff refuses, naming its line"
+  echo old >"$work/kept.html"
+  run -- show "$stored" --vs "$OVELIN_TEST_DATA/legacy/imx219.json" -o "$work/kept.html"
+  status_is 1; err_has "legacy/imx219.json:408: error: "
+  [ "$(cat "$work/kept.html")" = old ] || fail "the old output was replaced"
+
+  for args in "" "a.json b.json" "--target pi5 $stored" "-o" "- --vs -" "$stored --vs"; do
     case_begin "usage: show $args"
     # shellcheck disable=SC2086
     run -- show $args
@@ -80,7 +100,7 @@ group_show() {
 
   case_begin "--help names every option"
   run -- show --help
-  status_is 0; out_has "Usage: tessaly show"; out_has "-o, --output FILE"; out_has "-t, --target TARGET"
+  status_is 0; out_has "Usage: tessaly show"; out_has "-o, --output FILE"; out_has "-t, --target TARGET"; out_has "--vs FILE"
 }
 
 run_group
