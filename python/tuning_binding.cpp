@@ -80,7 +80,7 @@ std::string pageOf(std::string text, const std::optional<std::string>& target, c
         Failure failure(ErrorKind::Tuning, formatFinding(name, report.findings.front()));
         failure.finding = viewOf(report.findings.front(), name);
         failure.report = viewOf(report, name);
-        throw failure;
+        throw Failure(std::move(failure));
     }
     return tuningPage(name, document, report);
 }

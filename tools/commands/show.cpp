@@ -45,7 +45,9 @@ struct ShownText {
 };
 
 ShownText readShown(const std::string& file, const std::string& target, bool compared) {
-    ShownText shown{file == "-" ? std::string("<stdin>") : file, std::make_unique<Document>(readInputFile(file)), {}};
+    ShownText shown;
+    shown.name = file == "-" ? std::string("<stdin>") : file;
+    shown.document = std::make_unique<Document>(readInputFile(file));
     const std::vector<Finding> faults = readFaults(*shown.document);
     if (!faults.empty() && (compared || shown.document->tree().fault())) {
         for (const Finding& fault : faults) {
