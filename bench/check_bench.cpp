@@ -14,7 +14,7 @@
 
 #include "harness.hpp"
 #include "ovelin_tessaly.hpp"
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace bench {
 

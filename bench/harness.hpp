@@ -98,6 +98,7 @@ std::string bytes(std::uint64_t count);
 void registerCodec(Harness& harness);
 void registerConversions(Harness& harness);
 void registerCheck(Harness& harness);
+void registerDiff(Harness& harness);
 void registerShow(Harness& harness);
 void registerResample(Harness& harness);
 void registerLink(Harness& harness);

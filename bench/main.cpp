@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
         bench::registerCodec(harness);
         bench::registerConversions(harness);
         bench::registerCheck(harness);
+        bench::registerDiff(harness);
         bench::registerShow(harness);
         bench::registerResample(harness);
         bench::registerLink(harness);

@@ -15,10 +15,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "conversion.hpp"
+#include "src/check/conversion.hpp"
 #include "harness.hpp"
 #include "ovelin_tessaly.hpp"
-#include "text_gate.hpp"
+#include "src/check/text_gate.hpp"
 
 namespace bench {
 

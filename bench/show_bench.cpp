@@ -18,9 +18,9 @@
 
 #include "harness.hpp"
 #include "ovelin_tessaly.hpp"
-#include "tuning_check.hpp"
-#include "tuning_diff.hpp"
-#include "tuning_page.hpp"
+#include "src/check/tuning_check.hpp"
+#include "src/diff/tuning_diff.hpp"
+#include "src/show/tuning_page.hpp"
 
 namespace bench {
 

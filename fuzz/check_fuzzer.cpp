@@ -14,9 +14,9 @@
 
 #include "commands/check_output.hpp"
 #include "fuzz_check.hpp"
-#include "json_scan.hpp"
-#include "tuning/nesting_guard.hpp"
-#include "tuning_check.hpp"
+#include "src/check/json_scan.hpp"
+#include "src/tuning/nesting_guard.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace {
 

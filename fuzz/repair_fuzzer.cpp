@@ -9,8 +9,8 @@
 #include <string>
 
 #include "fuzz_check.hpp"
-#include "json_scan.hpp"
-#include "tuning/nesting_guard.hpp"
+#include "src/check/json_scan.hpp"
+#include "src/tuning/nesting_guard.hpp"
 
 using namespace tessaly;
 

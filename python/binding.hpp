@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly::python {
 
@@ -49,6 +49,46 @@ struct ReportView {
 
 FindingView viewOf(const Finding& finding, const std::string& name);
 ReportView viewOf(const Report& report, const std::string& name);
+
+// A diff as Python sees it: tessaly.Diff, its tessaly.Change entries and
+// their tessaly.Table summaries.
+struct TableView {
+    std::size_t values = 0;
+    std::size_t changed = 0;
+    double largest = 0;
+    std::size_t index = 0;
+    std::optional<std::size_t> column;  // a grid's, counted from 1
+    std::optional<std::size_t> row;
+    int width = 0;
+    int height = 0;
+    std::string resampled;  // "first", "second" or ""
+};
+
+struct ChangeView {
+    std::string kind;
+    std::string block;
+    std::string member;
+    std::string before;
+    std::string after;
+    std::string effect;
+    std::uint32_t lineBefore = 0;
+    std::uint32_t lineAfter = 0;
+    std::optional<TableView> table;
+    std::string text;  // BLOCK MEMBER: what changed
+};
+
+struct DiffView {
+    bool same = true;
+    std::size_t count = 0;
+    std::size_t omitted = 0;
+    std::vector<ChangeView> changes;
+    std::vector<std::string> notes;
+    std::string text;  // the lines of `tessaly diff`, the summary last
+};
+
+// What writing `written` over `stored` changes; nothing when libcamera
+// cannot read either text. Runs without the GIL.
+std::optional<DiffView> changesOnWrite(const std::string& stored, const std::string& written);
 
 // The subclasses of tessaly.Error.
 enum class ErrorKind {

@@ -24,11 +24,11 @@
 
 #include "binding.hpp"
 #include "library_lines.hpp"
-#include "module/bus_name.hpp"
-#include "module/protocol.hpp"
+#include "src/module/bus_name.hpp"
+#include "src/module/protocol.hpp"
 #include "ovelin_tessaly.hpp"
-#include "report_text.hpp"
-#include "targets.hpp"
+#include "src/check/report_text.hpp"
+#include "src/check/targets.hpp"
 
 namespace tessaly::python {
 
@@ -497,14 +497,15 @@ public:
         return tuning;
     }
 
-    void writeJson(std::string text, bool verify) {
+    std::optional<DiffView> writeJson(std::string text, bool verify, bool compare) {
         // The module would store such a text but give back nothing that a
         // read can tell from a failure.
         if (text.find_first_not_of(" \t\n\r\f\v") == std::string::npos) {
             throw py::value_error(std::string(text.empty() ? "the text is empty" : "the text holds only blanks") +
                                   ", which the module could not give back as a tuning file");
         }
-        exclusively([&](Ovelin::OvelinUtils& utils) {
+        return exclusively([&](Ovelin::OvelinUtils& utils) {
+            std::optional<DiffView> changes = compare ? changesAgainstStored(utils, text) : std::nullopt;
             {
                 Call call;
                 errno = 0;
@@ -515,7 +516,7 @@ public:
                 }
             }
             if (!verify) {
-                return 0;
+                return changes;
             }
             std::string stored;
             try {
@@ -537,11 +538,24 @@ public:
                 failure.numbers["offset"] = static_cast<long long>(offset);
                 throw Failure(std::move(failure));
             }
-            return 0;
+            return changes;
         });
     }
 
 private:
+    // What writing `text` changes against the module's tuning file, read
+    // first; nothing when the module stores none that libcamera reads.
+    std::optional<DiffView> changesAgainstStored(Ovelin::OvelinUtils& utils, const std::string& text) {
+        try {
+            return changesOnWrite(download(utils), text);
+        } catch (const Failure& failure) {
+            if (failure.kind != ErrorKind::StoredData) {
+                throw;
+            }
+            return std::nullopt;
+        }
+    }
+
     // Runs `step` on the facade with the GIL released, the module to itself
     // (one call at a time per Module) and the signals held.
     template <typename Step>
@@ -661,10 +675,14 @@ void defineModule(py::module_& module) {
         .def("read_tuning", &Module::readTuning,
              "The tuning file that the module stores, as a dict (json.loads of read_json()). A text that is no "
              "JSON object, or that repeats a key, raises TuningError.")
-        .def("write_json", &Module::writeJson, py::arg("text"), py::arg("verify") = true,
+        .def("write_json", &Module::writeJson, py::arg("text"), py::arg("verify") = true, py::kw_only(),
+             py::arg("compare") = false,
              "Stores text on the module in place of its tuning file, as it is: about half a minute for a pisp "
              "file, during which other threads run. With verify, reads it back and raises VerifyError when it "
              "differs.\n\n"
+             "With compare, it first reads the tuning file that the module stores (about 3 ms per 64 bytes) and "
+             "returns a tessaly.Diff of what the write changed, as tessaly.diff(stored, text) gives it; None "
+             "when the module stored no tuning file that libcamera reads, and always without compare.\n\n"
              "Nothing checks the text: tessaly.check() tells whether libcamera loads it.")
         .def("close", &Module::close, "Closes the bus; the operations then raise ValueError.")
         .def("__enter__", [](py::object self) { return self; })

@@ -15,21 +15,21 @@ PYBIND11_MODULE(_tessaly, module) {
         "    import tessaly\n"
         "    picam2 = Picamera2(tuning=tessaly.export())\n\n"
         "export() reads the module's tuning file, converts it to this board's pipeline and checks it. Module "
-        "reads and stores it; convert(), convert_pisp() and check() work on texts. Every failure raises a "
+        "reads and stores it; convert(), convert_pisp(), check() and diff() work on texts. Every failure raises a "
         "subclass of tessaly.Error.";
     module.attr("__version__") = TESSALY_VERSION;
     python::defineErrors(module);
     python::defineTuning(module);
     python::defineModule(module);
     // The classes belong to the package that users import.
-    for (const char* name : {"Module", "Finding", "Report", "Board"}) {
+    for (const char* name : {"Module", "Finding", "Report", "Diff", "Change", "Table", "Board"}) {
         module.attr(name).attr("__module__") = "tessaly";
     }
     pybind11::list names;
-    for (const char* name : {"Module", "export", "convert", "convert_pisp", "check", "show", "board", "resample_table",
-                             "TEMPLATE", "Finding", "Report", "Board", "Error", "BusError", "NoModuleError",
-                             "TransferError", "UpdateError", "VerifyError", "StoredDataError", "TuningError",
-                             "TuningWarning"}) {
+    for (const char* name : {"Module", "export", "convert", "convert_pisp", "check", "diff", "show", "board",
+                             "resample_table", "TEMPLATE", "Finding", "Report", "Diff", "Change", "Table", "Board",
+                             "Error", "BusError", "NoModuleError", "TransferError", "UpdateError", "VerifyError",
+                             "StoredDataError", "TuningError", "TuningWarning"}) {
         names.append(name);
     }
     module.attr("__all__") = names;

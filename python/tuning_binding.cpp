@@ -1,25 +1,29 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The functions on tuning texts: convert, convert_pisp, check, show, board,
-// resample_table and TEMPLATE, with the classes Finding, Report and Board.
+// The functions on tuning texts: convert, convert_pisp, check, diff, show,
+// board, resample_table and TEMPLATE, with the classes Finding, Report,
+// Diff, Change, Table and Board.
 #include <pybind11/stl.h>
 
 #include <boost/property_tree/ptree.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <climits>
 #include <stdexcept>
 
 #include "binding.hpp"
-#include "board.hpp"
-#include "conversion.hpp"
-#include "document.hpp"
-#include "json_scan.hpp"
+#include "src/check/board.hpp"
+#include "src/check/conversion.hpp"
+#include "src/check/document.hpp"
+#include "src/check/json_scan.hpp"
 #include "library_lines.hpp"
 #include "ovelin_tessaly.hpp"
-#include "report_text.hpp"
-#include "targets.hpp"
-#include "text_gate.hpp"
-#include "tuning_page.hpp"
+#include "src/check/report_text.hpp"
+#include "src/check/targets.hpp"
+#include "src/check/text_gate.hpp"
+#include "src/diff/diff_text.hpp"
+#include "src/diff/tuning_diff.hpp"
+#include "src/show/tuning_page.hpp"
 
 namespace tessaly::python {
 
@@ -103,6 +107,66 @@ std::optional<BoardView> boardOfThisMachine() {
     return BoardView{board->model, board->target};
 }
 
+DiffView diffView(const Diff& diff) {
+    DiffView view;
+    view.same = diff.same();
+    view.count = diff.count;
+    view.omitted = diff.omitted();
+    view.notes = diff.notes;
+    for (const Change& change : diff.changes) {
+        ChangeView entry{changeKindName(change.kind), change.block, change.member, change.before, change.after,
+                         change.effect, change.lineBefore, change.lineAfter, std::nullopt, changeLine(change)};
+        if (change.table) {
+            const TableChange& table = *change.table;
+            TableView summary;
+            summary.values = table.values;
+            summary.changed = table.changed;
+            summary.largest = table.largest;
+            summary.index = table.index;
+            if (table.width > 0) {
+                summary.column = table.index % std::size_t(table.width) + 1;
+                summary.row = table.index / std::size_t(table.width) + 1;
+            }
+            summary.width = table.width;
+            summary.height = table.height;
+            summary.resampled = table.resampledWidth == 0 ? "" : table.resampledFirst ? "first" : "second";
+            entry.table = summary;
+        }
+        view.changes.push_back(std::move(entry));
+    }
+    for (const std::string& line : diffLines(diff, kShownChanges)) {
+        view.text += line + "\n";
+    }
+    view.text += diffSummary(diff);
+    return view;
+}
+
+// A text for diff(): read, or a TuningError with the line that stops it.
+std::unique_ptr<Document> readDocument(std::string text, const std::string& name) {
+    auto document = std::make_unique<Document>(std::move(text));
+    const std::vector<Finding> faults = readFaults(*document);
+    if (!faults.empty()) {
+        Failure failure(ErrorKind::Tuning, name + " does not read as a tuning file: " + formatFinding(name, faults.front()),
+                        {"tessaly.check() says what libcamera makes of it"});
+        failure.finding = viewOf(faults.front(), name);
+        throw Failure(std::move(failure));
+    }
+    return document;
+}
+
+DiffView diffTexts(std::string first, std::string second, double tolerance,
+                   const std::pair<std::string, std::string>& names) {
+    if (!(tolerance >= 0) || !std::isfinite(tolerance)) {
+        throw py::value_error("tolerance must be a ratio of 0 or more, such as 0.001, not " + std::to_string(tolerance));
+    }
+    py::gil_scoped_release release;
+    const std::unique_ptr<Document> before = readDocument(std::move(first), names.first);
+    const std::unique_ptr<Document> after = readDocument(std::move(second), names.second);
+    DiffOptions options;
+    options.tolerance = tolerance;
+    return diffView(diff(*before, *after, options));
+}
+
 // A grid dimension as resampleTable takes it: from 1 to INT_MAX.
 int dimension(long long value, const char* name) {
     if (value < 1 || value > INT_MAX) {
@@ -170,6 +234,15 @@ ReportView viewOf(const Report& report, const std::string& name) {
     }
     view.summary = formatSummary(name, report);
     return view;
+}
+
+std::optional<DiffView> changesOnWrite(const std::string& stored, const std::string& written) {
+    const Document before(stored);
+    const Document after(written);
+    if (!readFaults(before).empty() || !readFaults(after).empty()) {
+        return std::nullopt;
+    }
+    return diffView(diff(before, after));
 }
 
 std::string targetArgument(const std::string& name) {
@@ -253,6 +326,55 @@ void defineTuning(py::module_& module) {
         .def("__str__", [](const ReportView& view) { return view.summary; })
         .def("__repr__", [](const ReportView& view) { return "<tessaly.Report " + view.summary + ">"; });
 
+    py::class_<TableView>(module, "Table", "A table of numbers that changed, value by value.")
+        .def_readonly("values", &TableView::values, "The values compared.")
+        .def_readonly("changed", &TableView::changed, "The values that differ (beyond the tolerance).")
+        .def_readonly("largest", &TableView::largest, "The change of largest magnitude, second minus first.")
+        .def_readonly("index", &TableView::index, "Where it is, counted from 0, row by row.")
+        .def_readonly("column", &TableView::column, "Its column in a grid, counted from 1; None for a plain list.")
+        .def_readonly("row", &TableView::row, "Its row in a grid, counted from 1; None for a plain list.")
+        .def_readonly("width", &TableView::width, "The grid's columns; 0 for a plain list.")
+        .def_readonly("height", &TableView::height, "The grid's rows; 0 for a plain list.")
+        .def_readonly("resampled", &TableView::resampled,
+                      "\"first\" or \"second\": whose grid was resampled to the other's size (a vc4 lens-shading "
+                      "table against a pisp one); \"\" for none.")
+        .def("__repr__", [](const TableView& view) {
+            return "<tessaly.Table " + std::to_string(view.changed) + " of " + std::to_string(view.values) +
+                   " values changed>";
+        });
+
+    py::class_<ChangeView>(module, "Change", "One change from the first text to the second, for libcamera.")
+        .def_readonly("kind", &ChangeView::kind,
+                      "\"added\", \"removed\", \"changed\", \"table\" (a list of numbers: see table) or "
+                      "\"reordered\" (an order that libcamera reads).")
+        .def_readonly("block", &ChangeView::block, "The algorithm, \"rpi.alsc\"; \"\" for the file itself.")
+        .def_readonly("member", &ChangeView::member,
+                      "Within the block, \"calibrations_Cr ct 5000\"; \"\" for the whole block.")
+        .def_readonly("before", &ChangeView::before, "The first text's value as shown; \"\" when it has none.")
+        .def_readonly("after", &ChangeView::after, "The second text's value as shown.")
+        .def_readonly("effect", &ChangeView::effect, "For a reordering: what the new order does.")
+        .def_readonly("line_before", &ChangeView::lineBefore, "Its line in the first text, from 1; 0: not there.")
+        .def_readonly("line_after", &ChangeView::lineAfter, "Its line in the second text.")
+        .def_readonly("table", &ChangeView::table, "For a table, its summary; else None.")
+        .def_readonly("text", &ChangeView::text, "One line: \"rpi.agc speed: 0.2 -> 0.25\".")
+        .def("__str__", [](const ChangeView& view) { return view.text; })
+        .def("__repr__", [](const ChangeView& view) { return "<tessaly.Change " + view.text + ">"; });
+
+    py::class_<DiffView>(module, "Diff", "What changes from one tuning text to another, for libcamera.")
+        .def_readonly("same", &DiffView::same, "libcamera reads the two texts alike.")
+        .def_readonly("count", &DiffView::count, "The number of changes, those not kept included.")
+        .def_readonly("omitted", &DiffView::omitted, "The changes counted but not kept (beyond the first 1,000).")
+        .def_readonly("changes", &DiffView::changes, "The kept changes: the file level, then block by block.")
+        .def_readonly("notes", &DiffView::notes, "How the texts were compared, where it is not plain.")
+        .def_readonly("text", &DiffView::text,
+                      "The changes as tessaly diff prints them (at most 100, then a count), the notes, and a "
+                      "summary: \"the same for libcamera\" or \"3 changes\".")
+        .def("__str__", [](const DiffView& view) { return view.text; })
+        .def("__repr__", [](const DiffView& view) {
+            return "<tessaly.Diff " + (view.same ? std::string("the same for libcamera")
+                                                 : std::to_string(view.count) + (view.count == 1 ? " change" : " changes")) + ">";
+        });
+
     py::class_<BoardView>(module, "Board", "The Raspberry Pi that the device tree describes.")
         .def_readonly("model", &BoardView::model, "Its name, as the device tree gives it.")
         .def_readonly("target", &BoardView::target, "Its libcamera pipeline, as a tuning file names it: \"bcm2835\" "
@@ -282,6 +404,13 @@ void defineTuning(py::module_& module) {
                "Whether libcamera's Raspberry Pi pipeline loads the text, for target (\"bcm2835\", \"vc4\" or "
                "\"pisp\"); by default the board's, or off a Raspberry Pi the file's own.\n\n"
                "Returns a Report; its findings name the text as name.");
+    module.def("diff", &diffTexts, py::arg("first"), py::arg("second"), py::kw_only(), py::arg("tolerance") = 0.0,
+               py::arg("names") = std::pair<std::string, std::string>("<first>", "<second>"),
+               "What changes from the tuning text first to second, as libcamera reads them: block by block and "
+               "member by member, numbers as numbers (1.0 and 1 are equal), a vc4 lens-shading table against a "
+               "pisp one by resampling, as tessaly diff compares files.\n\n"
+               "Two numbers within tolerance (a ratio of the larger one) are equal. Returns a Diff; a text that "
+               "libcamera cannot read at all raises TuningError, naming it by names.");
     module.def("show", &pageOf, py::arg("text"), py::arg("target") = py::none(), py::kw_only(),
                py::arg("name") = kDefaultTextName,
                "The text as one self-contained HTML page, as 'tessaly show' writes it: its tables as pictures "

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "blocks.hpp"
+#include "src/check/blocks.hpp"
 
-#include "value_readers.hpp"
+#include "src/check/value_readers.hpp"
 
 namespace tessaly {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "document.hpp"
-#include "path.hpp"
+#include "src/check/document.hpp"
+#include "src/check/path.hpp"
 
 namespace tessaly {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "board.hpp"
+#include "src/check/board.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

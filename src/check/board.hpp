@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "targets.hpp"
+#include "src/check/targets.hpp"
 
 namespace tessaly {
 

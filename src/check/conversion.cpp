@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "conversion.hpp"
+#include "src/check/conversion.hpp"
 
 #include <stdexcept>
 

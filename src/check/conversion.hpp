@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 

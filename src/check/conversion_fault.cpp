@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "conversion_fault.hpp"
+#include "src/check/conversion_fault.hpp"
 
 #include <boost/any.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include <vector>
 
-#include "document.hpp"
-#include "tuning_check.hpp"
-#include "targets.hpp"
-#include "value_readers.hpp"
+#include "src/check/document.hpp"
+#include "src/check/targets.hpp"
+#include "src/check/tuning_check.hpp"
+#include "src/check/value_readers.hpp"
 
 namespace tessaly {
 

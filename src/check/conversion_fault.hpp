@@ -10,7 +10,7 @@
 
 #include <boost/property_tree/exceptions.hpp>
 
-#include "path.hpp"
+#include "src/check/path.hpp"
 
 namespace tessaly {
 

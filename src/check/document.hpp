@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "path.hpp"
+#include "src/check/path.hpp"
 
 namespace tessaly {
 

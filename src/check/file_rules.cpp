@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "file_rules.hpp"
+#include "src/check/file_rules.hpp"
 
 #include <stdexcept>
 
@@ -7,62 +7,64 @@ namespace tessaly {
 
 namespace {
 
-constexpr Severity E = Severity::Error;
-constexpr Severity W = Severity::Warning;
-constexpr Severity N = Severity::Note;
+constexpr Reaction Refuse = Reaction::Refuse;
+constexpr Reaction Abort = Reaction::Abort;
+constexpr Reaction Default = Reaction::Default;
+constexpr Reaction Loads = Reaction::Loads;
+constexpr Reaction Accepts = Reaction::Accepts;
 
 const FileRuleRow kFileRules[] = {
-    {FileRule::Unreadable, E, false, "libcamera cannot read the text: {}",
+    {FileRule::Unreadable, Refuse, "libcamera cannot read the text: {}",
      "it refuses the file; correct the text here"},
-    {FileRule::TooDeep, E, false, "{}",
+    {FileRule::TooDeep, Refuse, "{}",
      "libcamera's reader overflows its stack on such a text and the camera program crashes; no tuning file nests "
      "like this"},
-    {FileRule::TooDeepForLibrary, N, false, "nested {}",
+    {FileRule::TooDeepForLibrary, Accepts, "nested {}",
      "libcamera reads it, the tool's library refuses it: convert and write cannot take it"},
-    {FileRule::NotJson, N, false, "loads in libcamera; not JSON: {}",
+    {FileRule::NotJson, Accepts, "loads in libcamera; not JSON: {}",
      "the tool's library, convert and write need JSON; write it as JSON (double quotes, no comments)"},
-    {FileRule::TrailingComma, N, false, "a trailing comma, which libcamera accepts",
+    {FileRule::TrailingComma, Accepts, "a trailing comma, which libcamera accepts",
      "the tool's library does not: convert and write need --repair to remove it"},
-    {FileRule::RepeatedKey, E, false, "the key \"{}\" appears again (first at line {})",
+    {FileRule::RepeatedKey, Refuse, "the key \"{}\" appears again (first at line {})",
      "libcamera refuses the whole file (\"Duplicated key\"); keep one of the two"},
-    {FileRule::NotObject, W, false, "the top level is not an object",
+    {FileRule::NotObject, Loads, "the top level is not an object",
      "libcamera loads it and tunes nothing; a tuning file is an object with \"version\", \"target\" and \"algorithms\""},
-    {FileRule::VersionTooNew, E, false, "{} is no version that libcamera knows",
+    {FileRule::VersionTooNew, Refuse, "{} is no version that libcamera knows",
      "it refuses the file (\"Unrecognised version\"); use version 2"},
-    {FileRule::VersionNotNumber, W, false,
+    {FileRule::VersionNotNumber, Loads,
      "{} is not a number, so libcamera reads the legacy layout and takes \"target\" and \"algorithms\" for algorithm "
      "names: nothing at all will be tuned",
      "write \"version\": 2.0"},
-    {FileRule::LegacyLayout, W, false, "the legacy layout",
+    {FileRule::LegacyLayout, Loads, "the legacy layout",
      "libcamera loads it with a deprecation warning, for bcm2835; 'tessaly convert --to vc4' makes version 2 of it"},
-    {FileRule::LegacyWithAlgorithms, W, false,
+    {FileRule::LegacyWithAlgorithms, Loads,
      "\"target\" and \"algorithms\" but {}: libcamera reads the legacy layout and takes them for algorithm names, so "
      "nothing at all will be tuned",
      "write \"version\": 2.0"},
-    {FileRule::NoAlgorithms, E, false, "version 2 but no \"algorithms\"",
+    {FileRule::NoAlgorithms, Refuse, "version 2 but no \"algorithms\"",
      "libcamera refuses the file (\"does not have an algorithms list\"); add \"algorithms\": [ ... ]"},
-    {FileRule::AlgorithmsNotList, W, false, "\"algorithms\" is {}, not a list",
+    {FileRule::AlgorithmsNotList, Loads, "\"algorithms\" is {}, not a list",
      "libcamera reads the blocks of its values, if any; write a list of objects, one block each"},
-    {FileRule::NoTarget, W, false, "no target",
+    {FileRule::NoTarget, Default, "no target",
      "libcamera assumes \"bcm2835\"; add \"target\": \"bcm2835\" or \"target\": \"pisp\""},
-    {FileRule::TargetNotText, W, false, "the target is {}, not text",
+    {FileRule::TargetNotText, Default, "the target is {}, not text",
      "libcamera takes the file for \"bcm2835\"; write \"target\": \"bcm2835\" or \"target\": \"pisp\""},
-    {FileRule::UnknownTarget, E, true, "unknown target \"{}\"",
+    {FileRule::UnknownTarget, Abort, "unknown target \"{}\"",
      "libcamera aborts the camera process; use \"bcm2835\" or \"pisp\", in lower case"},
-    {FileRule::OtherTarget, E, false, "the file is for {}, not for {}",
+    {FileRule::OtherTarget, Refuse, "the file is for {}, not for {}",
      "the {} pipeline refuses a file for another target; check it for its own target, or use a file made for {}"},
-    {FileRule::RepeatedAlgorithm, E, false, "a second block of the algorithm type \"{}\" (the first is at line {})",
+    {FileRule::RepeatedAlgorithm, Refuse, "a second block of the algorithm type \"{}\" (the first is at line {})",
      "libcamera refuses the file (\"Algorithm type '{}' already exists\"); keep one of them"},
-    {FileRule::EnabledNotBoolean, W, false, "{} is not a boolean",
+    {FileRule::EnabledNotBoolean, Default, "{} is not a boolean",
      "libcamera ignores it and runs the block; write true or false"},
-    {FileRule::UnknownBlock, W, false, "no algorithm is called \"{}\"",
+    {FileRule::UnknownBlock, Loads, "no algorithm is called \"{}\"",
      "libcamera skips the block (\"No algorithm found\"); remove it or correct its name"},
-    {FileRule::NeuralAwb, W, false, "\"rpi.nn.awb\" is known only to a libcamera built with TensorFlow Lite",
+    {FileRule::NeuralAwb, Loads, "\"rpi.nn.awb\" is known only to a libcamera built with TensorFlow Lite",
      "others skip it; where it is known, it and an enabled \"rpi.awb\" cannot both run: disable one of them"},
-    {FileRule::SdnWithoutDenoise, W, false, "\"rpi.sdn\" without \"rpi.denoise\"",
+    {FileRule::SdnWithoutDenoise, Loads, "\"rpi.sdn\" without \"rpi.denoise\"",
      "pisp takes its denoise tuning from \"rpi.denoise\" only, so the camera runs without denoise tuning; "
      "add an \"rpi.denoise\" block ('tessaly convert --to pisp' adds the template's)"},
-    {FileRule::DefaultModeChanged, W, false, "the default {} mode changes from \"{}\" to \"{}\"",
+    {FileRule::DefaultModeChanged, Loads, "the default {} mode changes from \"{}\" to \"{}\"",
      "every program that sets no {} mode gets a different picture; move \"{}\" first to keep it"},
 };
 
@@ -92,8 +94,8 @@ Finding fileFinding(FileRule id, std::uint32_t line, std::uint32_t column, Path 
     const FileRuleRow& rule = row(id);
     std::size_t used = 0;
     Finding finding;
-    finding.severity = rule.severity;
-    finding.aborts = rule.aborts;
+    finding.severity = severityOf(rule.reaction);
+    finding.aborts = rule.reaction == Reaction::Abort;
     finding.line = line;
     finding.column = column;
     finding.path = std::move(path);

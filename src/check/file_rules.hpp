@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The rules of the file level, one row each: how libcamera reads the text,
-// the layout, the target and the list of blocks. Internal to the library.
+// The rules of the file level, one row each, in the terms of the algorithm
+// rules: what libcamera does (refuses, aborts, uses its default, loads) with
+// the text, the layout, the target and the list of blocks. Internal to the
+// library.
 #ifndef TESSALY_CHECK_FILE_RULES_HPP
 #define TESSALY_CHECK_FILE_RULES_HPP
 
 #include <initializer_list>
 #include <string>
 
-#include "tuning_check.hpp"
+#include "src/check/findings.hpp"
 
 namespace tessaly {
 
@@ -39,8 +41,7 @@ enum class FileRule {
 
 struct FileRuleRow {
     FileRule id;
-    Severity severity;
-    bool aborts;
+    Reaction reaction;  // what libcamera does with such a file
     const char* what;    // "{}" are filled in order
     const char* remedy;  // "{}" continue the same order
 };

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "json_scan.hpp"
+#include "src/check/json_scan.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <iterator>
 
-#include "safe_text.hpp"
-#include "tuning/nesting_guard.hpp"
+#include "src/check/safe_text.hpp"
+#include "src/tuning/nesting_guard.hpp"
 
 namespace tessaly {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "path.hpp"
+#include "src/check/path.hpp"
 
 #include <vector>
 
-#include "safe_text.hpp"
+#include "src/check/safe_text.hpp"
 
 namespace tessaly {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "report_text.hpp"
+#include "src/check/report_text.hpp"
 
-#include "safe_text.hpp"
+#include "src/check/safe_text.hpp"
 
 namespace tessaly {
 

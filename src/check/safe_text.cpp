@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "safe_text.hpp"
+#include "src/check/safe_text.hpp"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "targets.hpp"
+#include "src/check/targets.hpp"
 
 namespace tessaly {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "tuning/grid_sizes.hpp"
+#include "src/tuning/grid_sizes.hpp"
 
 namespace tessaly {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "text_gate.hpp"
+#include "src/check/text_gate.hpp"
 
 namespace tessaly {
 

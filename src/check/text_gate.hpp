@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 

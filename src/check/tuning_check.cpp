@@ -2,19 +2,19 @@
 // The file level of the check: how libcamera reads the text, which layout
 // and target it finds, and which blocks it creates; each enabled block of a
 // known algorithm then goes to that algorithm's rules.
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-#include "blocks.hpp"
-#include "document.hpp"
-#include "file_rules.hpp"
-#include "rules.hpp"
-#include "safe_text.hpp"
-#include "value_readers.hpp"
-#include "tuning/nesting_guard.hpp"
+#include "src/check/algorithm_registry.hpp"
+#include "src/check/blocks.hpp"
+#include "src/check/document.hpp"
+#include "src/check/file_rules.hpp"
+#include "src/check/safe_text.hpp"
+#include "src/check/value_readers.hpp"
+#include "src/tuning/nesting_guard.hpp"
 
 namespace tessaly {
 
@@ -213,83 +213,6 @@ private:
 
 
 }  // namespace
-
-const char* severityName(Severity severity) {
-    switch (severity) {
-    case Severity::Error:
-        return "error";
-    case Severity::Warning:
-        return "warning";
-    case Severity::Note:
-        return "note";
-    }
-    return "";
-}
-
-std::string reactionText(Reaction reaction, const char* says) {
-    std::string text;
-    switch (reaction) {
-    case Reaction::Refuse:
-        text = "libcamera refuses the file";
-        break;
-    case Reaction::Abort:
-        text = "libcamera aborts the camera program";
-        break;
-    case Reaction::Default:
-        text = "libcamera ignores it and uses its default";
-        break;
-    case Reaction::Loads:
-        return "";
-    }
-    if (says != nullptr) {
-        text += std::string(" (\"") + says + "\")";
-    }
-    return text;
-}
-
-void Findings::add(Severity severity, std::uint32_t line, std::uint32_t column, Path path, std::string what,
-                   std::string remedy, bool aborts) {
-    switch (severity) {
-    case Severity::Error:
-        ++report_->errors;
-        break;
-    case Severity::Warning:
-        ++report_->warnings;
-        break;
-    case Severity::Note:
-        ++report_->notes;
-        break;
-    }
-    if (report_->findings.size() < kKeptFindings) {
-        report_->findings.push_back(
-            Finding{severity, line, column, std::move(path), std::move(what), std::move(remedy), aborts});
-    }
-}
-
-void Findings::add(Reaction reaction, const Node& node, const Node& fallback, Path path, std::string what,
-                   const std::string& hint, const char* says) {
-    const Node& at = node.exists() ? node : fallback;
-    const Severity severity = reaction == Reaction::Refuse || reaction == Reaction::Abort ? Severity::Error
-                                                                                          : Severity::Warning;
-    std::string remedy = reactionText(reaction, says);
-    if (!hint.empty()) {
-        remedy += remedy.empty() ? hint : "; " + hint;
-    }
-    add(severity, at.memberLine(), at.memberColumn(), std::move(path), std::move(what), std::move(remedy),
-        reaction == Reaction::Abort);
-}
-
-std::size_t Report::count(Severity severity) const {
-    switch (severity) {
-    case Severity::Error:
-        return errors;
-    case Severity::Warning:
-        return warnings;
-    case Severity::Note:
-        return notes;
-    }
-    return 0;
-}
 
 Document::Document(std::string text)
     : text_(std::move(text)), tree_(std::make_unique<YamlTree>(text_)), json_(scanJson(text_)) {}

@@ -16,38 +16,15 @@
 #include <string_view>
 #include <vector>
 
-#include "conversion_fault.hpp"
-#include "json_scan.hpp"
-#include "path.hpp"
-#include "targets.hpp"
+#include "src/check/conversion_fault.hpp"
+#include "src/check/findings.hpp"
+#include "src/check/json_scan.hpp"
+#include "src/check/path.hpp"
+#include "src/check/targets.hpp"
 
 namespace tessaly {
 
 class YamlTree;
-
-/// How much a finding matters.
-enum class Severity {
-    Error,    ///< libcamera refuses the file, or aborts the camera program
-    Warning,  ///< it loads, but a value or block is not used as written
-    Note,     ///< it loads as written; the tool's library needs a change first
-};
-
-/// "error", "warning" or "note".
-const char* severityName(Severity severity);
-
-/// One thing that check found in a text.
-struct Finding {
-    Severity severity = Severity::Note;  ///< error, warning or note
-    std::uint32_t line = 0;    ///< counted from 1; 0: the whole text
-    std::uint32_t column = 0;  ///< counted from 1; 0: none
-    Path path;                 ///< the member; empty for the whole text
-    std::string what;          ///< what is wrong, in the file's terms
-    std::string remedy;        ///< what libcamera does about it, and what to do
-    bool aborts = false;       ///< libcamera aborts the camera program (an error)
-
-    /// "what; remedy".
-    std::string message() const { return remedy.empty() ? what : what + "; " + remedy; }
-};
 
 /// A text read once, for every check of it: libcamera's tree and the strict
 /// JSON scan. Cheap to pass around; immutable.
@@ -71,27 +48,6 @@ private:
     std::unique_ptr<YamlTree> tree_;
     JsonScan json_;
 };
-
-/// The findings of one check, at most kKeptFindings of them in the order of
-/// the text, and the count of every finding.
-struct Report {
-    std::string target;              ///< the target checked for, or "" for a text that is no tuning file
-    std::vector<Finding> findings;   ///< the kept findings, in the order of the text
-    std::size_t errors = 0;          ///< all the errors, the ones not kept included
-    std::size_t warnings = 0;        ///< all the warnings
-    std::size_t notes = 0;           ///< all the notes
-    bool strictJson = false;         ///< the library, convert and write take the text as it is
-
-    /// libcamera loads the file: no error.
-    bool loads() const { return errors == 0; }
-    /// The number of findings of a severity, the ones not kept included.
-    std::size_t count(Severity severity) const;
-    /// The findings that were counted but not kept.
-    std::size_t omitted() const { return errors + warnings + notes - findings.size(); }
-};
-
-/// Findings kept per report; the rest are counted.
-constexpr std::size_t kKeptFindings = 1000;
 
 /// Checks `document` for `target` ("bcm2835" or "pisp"), or for the
 /// file's own target when `target` is empty.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "value_readers.hpp"
+#include "src/check/value_readers.hpp"
 
 #include <cerrno>
 #include <charconv>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "safe_text.hpp"
+#include "src/check/safe_text.hpp"
 
 namespace tessaly {
 

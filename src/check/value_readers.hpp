@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "document.hpp"
+#include "src/check/document.hpp"
 
 namespace tessaly {
 

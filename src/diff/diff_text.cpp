@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "diff_text.hpp"
+#include "src/diff/diff_text.hpp"
 
 #include <cmath>
 #include <cstdio>
 #include <utility>
 
-#include "safe_text.hpp"
+#include "src/check/safe_text.hpp"
 
 namespace tessaly {
 
@@ -156,7 +156,7 @@ std::vector<std::string> changesOnModule(const std::string& stored, const std::s
                                     "reads them alike)"};
     }
     std::vector<std::string> lines = {"changes against the tuning file that the module stores:"};
-    for (std::string& line : diffLines(changes, shown)) {
+    for (const std::string& line : diffLines(changes, shown)) {
         lines.push_back("  " + line);
     }
     lines.push_back("  " + diffSummary(changes));

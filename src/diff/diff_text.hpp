@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tuning_diff.hpp"
+#include "src/diff/tuning_diff.hpp"
 
 namespace tessaly {
 

@@ -2,22 +2,24 @@
 // The comparison: the file level (layout, version, target), then the blocks
 // matched by name, then their members. Scalars that read as numbers are
 // compared as numbers, as libcamera reads them; lists of numbers as tables.
-#include "tuning_diff.hpp"
+#include "src/diff/tuning_diff.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <boost/property_tree/ptree.hpp>
 
-#include "blocks.hpp"
-#include "document.hpp"
+#include "src/check/blocks.hpp"
+#include "src/check/document.hpp"
 #include "ovelin_tessaly.hpp"
-#include "safe_text.hpp"
-#include "targets.hpp"
-#include "value_readers.hpp"
+#include "src/check/safe_text.hpp"
+#include "src/check/targets.hpp"
+#include "src/check/value_readers.hpp"
 
 namespace tessaly {
 
@@ -28,6 +30,10 @@ using Ovelin::tuning::kVc4Grid;
 
 // Lists of numbers up to this length are shown value by value.
 constexpr std::size_t kShownValues = 4;
+
+// Members deeper than this are compared as whole values, without recursion,
+// however deep the text nests (libcamera reads 2,000 levels).
+constexpr std::size_t kDeepestMember = 64;
 
 // A block that reads, every frame, what an earlier block produced for it.
 struct Dependency {
@@ -95,6 +101,33 @@ bool sameScalar(const Node& a, const Node& b, double tolerance) {
         return equalNumbers(x, y, tolerance);
     }
     return numberA == numberB && a.text == b.text;
+}
+
+// Whether two values read alike, level by level without recursion.
+bool sameValue(const Node& a, const Node& b, double tolerance) {
+    std::vector<std::pair<const Node*, const Node*>> pending = {{&a, &b}};
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        if (x->isScalar() && y->isScalar()) {
+            if (!sameScalar(*x, *y, tolerance)) {
+                return false;
+            }
+            continue;
+        }
+        if (x->kind != y->kind || x->children.size() != y->children.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < x->children.size(); ++i) {
+            const Node& child = x->children[i];
+            const Node& other = x->isObject() ? (*y)[child.key] : y->children[i];
+            if (!other.exists()) {
+                return false;
+            }
+            pending.emplace_back(&child, &other);
+        }
+    }
+    return true;
 }
 
 // The values of a list whose every entry reads as a number.
@@ -235,13 +268,13 @@ public:
 
 private:
     static std::vector<Block> blocksIn(const Node& root, const Layout& layout) {
-        std::vector<Block> blocks = blocksOf(root, layout);
+        std::vector<Block> found = blocksOf(root, layout);
         if (layout.legacy()) {
-            blocks.erase(std::remove_if(blocks.begin(), blocks.end(),
-                                        [](const Block& block) { return block.name == "version" || block.name == "target"; }),
-                         blocks.end());
+            found.erase(std::remove_if(found.begin(), found.end(),
+                                       [](const Block& block) { return block.name == "version" || block.name == "target"; }),
+                        found.end());
         }
-        return blocks;
+        return found;
     }
 
     // Blocks are matched by name, the second of a name with the second.
@@ -338,7 +371,8 @@ private:
             }
         }
         if (commonA != commonB) {
-            out_.notes.push_back("the blocks stand in another order, which matters to libcamera only where a change says so");
+            out_.notes.emplace_back(
+                "the blocks stand in another order, which matters to libcamera only where a change says so");
         }
     }
 
@@ -380,6 +414,18 @@ private:
 
     // Both exist.
     void compare(const Node& a, const Node& b, const std::string& member, std::string_view key) {
+        if (depth_ == kDeepestMember) {
+            if (!sameValue(a, b, options_.tolerance)) {
+                add(changed(member, a, b));
+            }
+            return;
+        }
+        ++depth_;
+        compareWithin(a, b, member, key);
+        --depth_;
+    }
+
+    void compareWithin(const Node& a, const Node& b, const std::string& member, std::string_view key) {
         if (a.isScalar() && b.isScalar()) {
             if (!sameScalar(a, b, options_.tolerance)) {
                 add(changed(member, a, b));
@@ -584,6 +630,7 @@ private:
     Diff& out_;
     std::string block_;  // the block being compared; "" at the file level
     bool vc4_ = false;   // either file is for bcm2835
+    std::size_t depth_ = 0;  // of the member being compared
 };
 
 }  // namespace

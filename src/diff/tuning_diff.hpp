@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 
@@ -45,10 +45,11 @@ struct TableChange {
     std::size_t index = 0;    ///< where it is, counted from 0, row by row
     int width = 0;            ///< the table's columns when it is a grid; 0 for a plain list
     int height = 0;           ///< its rows
-    /// A grid of one file resampled to the other's size before the comparison
-    /// (a vc4 lens-shading table against a pisp one): its own size, else 0 x 0.
+    /// The columns of the grid of one file that was resampled to the other's
+    /// size before the comparison (a vc4 lens-shading table against a pisp
+    /// one); 0 when none was.
     int resampledWidth = 0;
-    int resampledHeight = 0;
+    int resampledHeight = 0;  ///< its rows; 0 when none was resampled
     bool resampledFirst = false;  ///< the first file's grid was resampled (else the second's)
 };
 

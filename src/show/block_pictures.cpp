@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "block_pictures.hpp"
+#include "src/show/block_pictures.hpp"
 
 #include <algorithm>
 #include <array>
@@ -7,10 +7,10 @@
 #include <optional>
 #include <vector>
 
-#include "change_marks.hpp"
-#include "safe_text.hpp"
-#include "svg.hpp"
-#include "value_readers.hpp"
+#include "src/check/safe_text.hpp"
+#include "src/check/value_readers.hpp"
+#include "src/show/change_marks.hpp"
+#include "src/show/svg.hpp"
 
 namespace tessaly {
 

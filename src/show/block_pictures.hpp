@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "change_marks.hpp"
-#include "document.hpp"
-#include "tuning/grid_sizes.hpp"
+#include "src/check/document.hpp"
+#include "src/show/change_marks.hpp"
+#include "src/tuning/grid_sizes.hpp"
 
 namespace tessaly {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "change_marks.hpp"
+#include "src/show/change_marks.hpp"
 
 namespace tessaly {
 

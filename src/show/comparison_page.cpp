@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "tuning_page.hpp"
+#include "src/show/tuning_page.hpp"
 
 #include <optional>
 
-#include "block_pictures.hpp"
-#include "diff_text.hpp"
-#include "page_blocks.hpp"
-#include "page_parts.hpp"
-#include "report_text.hpp"
-#include "safe_text.hpp"
+#include "src/check/report_text.hpp"
+#include "src/check/safe_text.hpp"
+#include "src/diff/diff_text.hpp"
+#include "src/show/block_pictures.hpp"
+#include "src/show/page_blocks.hpp"
+#include "src/show/page_parts.hpp"
 
 namespace tessaly {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "page_blocks.hpp"
+#include "src/show/page_blocks.hpp"
 
-#include "blocks.hpp"
-#include "path.hpp"
+#include "src/check/blocks.hpp"
+#include "src/check/path.hpp"
 
 namespace tessaly {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "document.hpp"
-#include "tuning_check.hpp"
+#include "src/check/document.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 

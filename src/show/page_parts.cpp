@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "page_parts.hpp"
+#include "src/show/page_parts.hpp"
 
-#include "safe_text.hpp"
-#include "targets.hpp"
+#include "src/check/safe_text.hpp"
+#include "src/check/targets.hpp"
 
 namespace tessaly {
 

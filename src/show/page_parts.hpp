@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tuning/grid_sizes.hpp"
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
+#include "src/tuning/grid_sizes.hpp"
 
 namespace tessaly {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "svg.hpp"
+#include "src/show/svg.hpp"
 
 #include <algorithm>
 #include <array>

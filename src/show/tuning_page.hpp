@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "tuning_check.hpp"
-#include "tuning_diff.hpp"
+#include "src/check/tuning_check.hpp"
+#include "src/diff/tuning_diff.hpp"
 
 namespace tessaly {
 

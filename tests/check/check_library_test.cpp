@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The checking library: the tree it reads, the value readers, the JSON scan
-// and its repair, and its verdict against libcamera's on labelled fixtures.
+// The checking library: the tree it reads, the value readers, how its rule
+// tables say a member is read, the JSON scan and its repair, and its verdict
+// against libcamera's on labelled fixtures.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
+#include <vector>
 
-#include "document.hpp"
+#include "src/check/algorithm_registry.hpp"
+#include "src/check/document.hpp"
+#include "src/check/tuning_check.hpp"
+#include "src/check/value_readers.hpp"
 #include "test_data.hpp"
-#include "tuning_check.hpp"
-#include "value_readers.hpp"
 
 namespace tessaly {
 namespace {
@@ -114,6 +117,41 @@ TEST(ValueReaders, ReadScalarsAsLibcameraDoes) {
         const YamlTree tree(std::string("{ \"v\": ") + (c.text[0] == '\0' ? "\"\"" : c.text) + " }");
         ASSERT_FALSE(tree.fault()) << c.text;
         EXPECT_EQ(readAs(c.reader, tree.root()["v"]).ok, c.ok) << readerWants(c.reader) << ": " << c.text;
+    }
+}
+
+TEST(RuleTables, SayHowLibcameraReadsAMember) {
+    struct Case {
+        const char* algorithm;
+        std::vector<std::string> steps;
+        ScalarKind kind;
+    };
+    const Case cases[] = {
+        {"rpi.agc", {"startup_frames"}, ScalarKind::Integer},
+        {"rpi.agc", {"channels", "1", "speed"}, ScalarKind::Number},
+        {"rpi.agc", {"y_target"}, ScalarKind::None},
+        {"rpi.agc", {"metering_modes", "matrix", "weights"}, ScalarKind::None},
+        {"rpi.agc", {"constraint_modes", "normal", "0", "q_lo"}, ScalarKind::Number},
+        {"rpi.agc", {"channels", "0", "channel_constraints", "0", "channel"}, ScalarKind::Integer},
+        {"rpi.agc", {"constraint_modes", "q_lo"}, ScalarKind::None},
+        {"rpi.af", {"check_for_ir"}, ScalarKind::Boolean},
+        {"rpi.af", {"speeds", "normal", "retrigger_delay"}, ScalarKind::Integer},
+        {"rpi.alsc", {"corner_strength"}, ScalarKind::Number},
+        {"rpi.alsc", {"calibrations_Cr", "0", "ct"}, ScalarKind::Number},
+        {"rpi.hdr", {"Night", "diff_power"}, ScalarKind::Integer},
+        {"rpi.hdr", {"diff_power"}, ScalarKind::None},
+        {"rpi.dpc", {"strength"}, ScalarKind::Integer},
+        {"rpi.dpc", {"strength", "x"}, ScalarKind::None},
+        {"rpi.denoise", {"sdn"}, ScalarKind::None},
+        {"rpi.focus", {"speed"}, ScalarKind::None},
+        {"rpi.agc", {}, ScalarKind::None},
+    };
+    for (const Case& c : cases) {
+        std::string where = c.algorithm;
+        for (const std::string& step : c.steps) {
+            where += "/" + step;
+        }
+        EXPECT_EQ(memberKind(c.algorithm, c.steps), c.kind) << where;
     }
 }
 

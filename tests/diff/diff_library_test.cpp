@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "diff_text.hpp"
 #include "ovelin_tessaly.hpp"
+#include "src/diff/diff_text.hpp"
+#include "src/diff/tuning_diff.hpp"
 #include "test_data.hpp"
-#include "tuning_diff.hpp"
 
 namespace tessaly {
 namespace {
@@ -179,6 +179,19 @@ TEST(Diff, BoundsWhatItKeeps) {
     ASSERT_EQ(shown.size(), 101U);
     EXPECT_EQ(shown[100], "... and 3,898 more changes");
     EXPECT_EQ(diffSummary(found), "3,998 changes");
+}
+
+TEST(Diff, ComparesTheDeepestTextThatLibcameraReads) {
+    const auto nested = [](const std::string& inner) {
+        return vc4("{ \"rpi.sharpen\": { \"x\": " + std::string(1990, '[') + inner + std::string(1990, ']') + " } }");
+    };
+    const Diff same = diffTexts(nested("1.0"), nested("1"));
+    EXPECT_TRUE(same.same());
+    const Diff found = diffTexts(nested("1"), nested("2"));
+    ASSERT_EQ(found.count, 1U);
+    EXPECT_EQ(found.changes[0].block, "rpi.sharpen");
+    EXPECT_EQ(found.changes[0].member.rfind("x[0][0]", 0), 0U);
+    EXPECT_EQ(found.changes[0].before, "a list of 1 entry");
 }
 
 TEST(Diff, RefusesWhatDoesNotRead) {

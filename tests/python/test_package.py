@@ -51,7 +51,7 @@ def test_the_stub_declares_every_public_name():
     assert stub_names() == set(tessaly.__all__) == {name for name in dir(tessaly) if not name.startswith("_")}
 
 
-@pytest.mark.parametrize("name", ["export", "convert", "convert_pisp", "check", "board", "resample_table"])
+@pytest.mark.parametrize("name", ["export", "convert", "convert_pisp", "check", "diff", "board", "resample_table"])
 def test_a_function_has_the_stubs_parameters(name):
     assert extension_parameters(getattr(tessaly, name)) == parameters(stub_node(name).args)
 
@@ -62,7 +62,7 @@ def test_a_method_has_the_stubs_parameters(name):
         stub_node(name, stub_node("Module")).args)
 
 
-@pytest.mark.parametrize("name", ["Module", "Finding", "Report", "Board"])
+@pytest.mark.parametrize("name", ["Module", "Finding", "Report", "Diff", "Change", "Table", "Board"])
 def test_a_class_has_the_stubs_properties(name):
     declared = {node.name for node in stub_node(name).body
                 if isinstance(node, ast.FunctionDef) and any(getattr(d, "id", None) == "property"

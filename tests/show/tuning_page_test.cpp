@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "ovelin_tessaly.hpp"
-#include "safe_text.hpp"
+#include "src/check/safe_text.hpp"
+#include "src/check/tuning_check.hpp"
+#include "src/diff/tuning_diff.hpp"
+#include "src/show/tuning_page.hpp"
 #include "test_data.hpp"
-#include "tuning_check.hpp"
-#include "tuning_diff.hpp"
-#include "tuning_page.hpp"
 
 namespace tessaly {
 namespace {

@@ -12,7 +12,7 @@
 #include "commands/check_output.hpp"
 #include "commands/registry.hpp"
 #include "commands/target_option.hpp"
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 

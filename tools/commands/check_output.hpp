@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "report_text.hpp"
-#include "tuning_check.hpp"
+#include "src/check/report_text.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 

@@ -5,7 +5,7 @@
 
 #include "cli/report.hpp"
 #include "commands/check_output.hpp"
-#include "text_gate.hpp"
+#include "src/check/text_gate.hpp"
 
 namespace tessaly {
 

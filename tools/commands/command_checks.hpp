@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 

@@ -10,8 +10,8 @@
 #include "commands/command_checks.hpp"
 #include "commands/convert_layout.hpp"
 #include "commands/registry.hpp"
-#include "board.hpp"
-#include "json_scan.hpp"
+#include "src/check/board.hpp"
+#include "src/check/json_scan.hpp"
 
 namespace tessaly {
 

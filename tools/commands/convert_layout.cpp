@@ -3,7 +3,7 @@
 
 #include "cli/report.hpp"
 #include "commands/check_output.hpp"
-#include "conversion.hpp"
+#include "src/check/conversion.hpp"
 #include "module/facade_without_module.hpp"
 
 namespace tessaly {

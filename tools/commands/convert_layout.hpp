@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 

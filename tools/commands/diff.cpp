@@ -14,9 +14,9 @@
 #include "commands/registry.hpp"
 #include "module/module_options.hpp"
 #include "module/stored_text.hpp"
-#include "diff_text.hpp"
-#include "report_text.hpp"
-#include "tuning_diff.hpp"
+#include "src/check/report_text.hpp"
+#include "src/diff/diff_text.hpp"
+#include "src/diff/tuning_diff.hpp"
 
 namespace tessaly {
 
@@ -51,10 +51,11 @@ std::vector<OptionSpec> diffOptions() {
 double parseTolerance(const std::string& text) {
     const bool percent = !text.empty() && text.back() == '%';
     const std::string number = percent ? text.substr(0, text.size() - 1) : text;
+    const char* const start = number.c_str();
     char* end = nullptr;
     errno = 0;
-    const double value = number.empty() ? -1 : std::strtod(number.c_str(), &end);
-    if (number.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || value < 0) {
+    const double value = std::strtod(start, &end);
+    if (number.empty() || end == start || *end != '\0' || errno != 0 || !std::isfinite(value) || value < 0) {
         throw UsageError("diff", "--tolerance wants a ratio of 0 or more, such as 0.001 or 0.1%, not '" + text + "'");
     }
     return percent ? value / 100 : value;

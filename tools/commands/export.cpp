@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board.hpp"
+#include "src/check/board.hpp"
 #include "cli/command_line.hpp"
 #include "cli/files.hpp"
 #include "cli/report.hpp"
@@ -18,7 +18,7 @@
 #include "module/module_options.hpp"
 #include "module/simulate.hpp"
 #include "module/stored_text.hpp"
-#include "tuning_check.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 

@@ -13,7 +13,7 @@
 #include "module/library_output.hpp"
 #include "module/module_options.hpp"
 #include "ovelin_tessaly.hpp"
-#include "safe_text.hpp"
+#include "src/check/safe_text.hpp"
 
 namespace tessaly {
 

@@ -10,7 +10,7 @@
 #include "commands/registry.hpp"
 #include "module/module_options.hpp"
 #include "module/stored_text.hpp"
-#include "json_scan.hpp"
+#include "src/check/json_scan.hpp"
 
 namespace tessaly {
 

@@ -10,11 +10,11 @@
 #include "cli/shell_words.hpp"
 #include "commands/registry.hpp"
 #include "commands/target_option.hpp"
-#include "document.hpp"
-#include "report_text.hpp"
-#include "tuning_check.hpp"
-#include "tuning_diff.hpp"
-#include "tuning_page.hpp"
+#include "src/check/document.hpp"
+#include "src/check/report_text.hpp"
+#include "src/check/tuning_check.hpp"
+#include "src/diff/tuning_diff.hpp"
+#include "src/show/tuning_page.hpp"
 
 namespace tessaly {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "cli/report.hpp"
-#include "targets.hpp"
+#include "src/check/targets.hpp"
 
 namespace tessaly {
 

@@ -4,7 +4,7 @@
 #include "cli/files.hpp"
 #include "cli/report.hpp"
 #include "commands/registry.hpp"
-#include "json_scan.hpp"
+#include "src/check/json_scan.hpp"
 #include "ovelin_tessaly.hpp"
 
 namespace tessaly {

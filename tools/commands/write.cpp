@@ -15,7 +15,6 @@
 #include "cli/status_line.hpp"
 #include "commands/command_checks.hpp"
 #include "commands/registry.hpp"
-#include "diff_text.hpp"
 #include "module/backup.hpp"
 #include "module/bus_access.hpp"
 #include "module/facade_without_module.hpp"
@@ -24,6 +23,7 @@
 #include "module/stored_text.hpp"
 #include "module/transfer_timing.hpp"
 #include "ovelin_tessaly.hpp"
+#include "src/diff/diff_text.hpp"
 #include "src/module/protocol.hpp"
 
 namespace tessaly {
@@ -263,7 +263,7 @@ void showPreview(const WriteRequest& request, const Payload& payload, const std:
         "duration:   " + duration,
         "libcamera:  " + payload.libcamera};
     lines.insert(lines.end(), changes.begin(), changes.end());
-    lines.push_back("This replaces the tuning file that the module stores now.");
+    lines.emplace_back("This replaces the tuning file that the module stores now.");
     sayHints(lines);
 }
 

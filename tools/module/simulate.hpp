@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "board.hpp"
+#include "src/check/board.hpp"
 
 namespace tessaly {
 

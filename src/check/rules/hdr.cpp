@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// Mirrors Hdr::read (hdr.cpp): the block of "rpi.hdr", every member a mode that
+// HdrConfig::read reads.
+#include <vector>
+
+#include "src/check/algorithm_registry.hpp"
+
+namespace tessaly {
+
+namespace {
+
+const Table kHdrMode = {
+    value("cadence", Reader::RealUintList, Style::Unchecked, "give a list of AGC channel numbers such as [ 1, 2 ]"),
+    value("channel_map", Reader::UintObject, Style::IfPresentUnchecked,
+          "map channel names to channel numbers, such as { \"short\": 1 }"),
+    value("hi_quantile_targets", Reader::RealNumberList, Style::IfPresentUnchecked, "give pairs of numbers",
+          Limit::EvenCount),
+    value("quantile_targets", Reader::RealNumberList, Style::IfPresentUnchecked, "give pairs of numbers",
+          Limit::EvenCount),
+    value("contrast_adjustments", Reader::RealNumberList, Style::IfPresentUnchecked, "give a list of numbers"),
+    value("diff_power", Reader::Uint8, Style::Default, "use at most 15", Limit::DiffPower,
+          "Bad diff_power value in HDR mode"),
+    integer("diffusion", Reader::Uint32),
+    integer("tonemap_enable", Reader::Int32),
+    integer("stitch_enable", Reader::Int32),
+    integer("detail_constant", Reader::Uint16),
+    integer("threshold_lo", Reader::Uint16),
+};
+
+// Every member of "rpi.hdr" is a mode.
+void hdrModes(const Scope& scope) {
+    const std::vector<Node>& modes = entriesOf(scope.holder);
+    for (std::size_t i = 0; i < modes.size(); ++i) {
+        const Node& mode = modes[i];
+        const Path path = entryPath(scope.path, scope.holder, i);
+        if (!mode.has("cadence")) {
+            scope.out.add(Reaction::Abort, mode, mode, path,
+                          mode.isObject() || mode.isEmpty() ? "the mode has no cadence"
+                                                            : "every member of \"rpi.hdr\" is read as a mode, and " +
+                                                                  shownValue(mode) + " has no cadence",
+                          mode.isObject() ? "give the mode a cadence such as [ 1, 2 ]"
+                                          : "remove the member (only \"enabled\": false may stand beside the modes)",
+                          "No cadence for HDR mode");
+            continue;
+        }
+        applyTable(kHdrMode, Scope{mode, path, scope.out});
+    }
+}
+
+const Table kHdr = {named(hdrModes), within("", 1, kHdrMode)};
+
+}  // namespace
+
+TESSALY_REGISTER_RULES(hdr, "rpi.hdr", kHdr);
+
+}  // namespace tessaly
