@@ -42,7 +42,7 @@ constexpr const char* kStyle =
     ".changed{outline:2px solid #d07000;outline-offset:1px}tr.changed th,tr.changed td{background:#ffe7c2}\n"
     "h2 .mark{font-size:12px;font-weight:normal;margin-left:8px;padding:0 4px;border:1px solid #999}\n"
     "@media print{body{max-width:none;padding:0;font-size:11px}nav{display:none}\n"
-    "section.block{break-inside:avoid-page}figure,table{break-inside:avoid}\n"
+    "section.block,section.pair{break-inside:avoid-page}figure,table{break-inside:avoid}\n"
     "*{-webkit-print-color-adjust:exact;print-color-adjust:exact}}\n"
     "</style>\n</head>\n";
 
