@@ -11,6 +11,9 @@
 // OUT_DIR/check         the legacy and version-2 files, the pisp text that
 // OUT_DIR/repair        convertPISP makes of vc4-v2/imx477.json, and the
 //                       small files of check/
+// OUT_DIR/diff          pairs of texts split by a NUL byte: each version-2
+//                       file against its pisp conversion and against the
+//                       next file, libcamera's two pisp imx477 files
 #include "ovelin_tessaly.hpp"
 #include "resample_input.hpp"
 
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
     }
     const fs::path data = argv[1];
     const fs::path out = argv[2];
-    for (const char* target : {"convert", "convertPISP", "decompress", "resampleTable", "check", "repair"}) {
+    for (const char* target : {"convert", "convertPISP", "decompress", "resampleTable", "check", "repair", "diff"}) {
         fs::create_directories(out / target);
     }
 
@@ -136,6 +139,21 @@ int main(int argc, char** argv) {
         writeFile(out / "check" / name, text.data(), text.size());
         writeFile(out / "repair" / name, text.data(), text.size());
     }
+
+    const auto writePair = [&](const std::string& name, const std::string& a, const std::string& b) {
+        const std::string pair = a + '\0' + b;
+        writeFile(out / "diff" / name, pair.data(), pair.size());
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const auto& [name, text] = texts[i];
+        writePair(name + "-next", text, texts[(i + 1) % texts.size()].second);
+        std::string converted = text;
+        if (name.rfind("vc4-v2-", 0) == 0 && Ovelin::OvelinUtils::convertPISP(converted) == 0) {
+            writePair(name + "-pisp", text, converted);
+        }
+    }
+    writePair("pisp-imx477-scientific", readFile(data / "pisp" / "imx477.json"),
+              readFile(data / "pisp" / "imx477_scientific.json"));
 
     const std::string* smallest = nullptr;
     for (const auto& [name, text] : texts) {

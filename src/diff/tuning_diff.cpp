@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "src/check/algorithm_registry.hpp"
 #include "src/check/blocks.hpp"
 #include "src/check/document.hpp"
 #include "ovelin_tessaly.hpp"
@@ -92,7 +94,34 @@ bool equalNumbers(double a, double b, double tolerance) {
     return std::fabs(a - b) <= tolerance * std::max(std::fabs(a), std::fabs(b));
 }
 
-bool sameScalar(const Node& a, const Node& b, double tolerance) {
+// Plain decimal digits with an optional '-', as libcamera reads an integer.
+std::optional<long long> plainInteger(const Node& node) {
+    const std::string_view text = node.text;
+    const std::size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+    if (text.size() == digits || text.size() - digits > 18 ||
+        text.find_first_not_of("0123456789", digits) != std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::strtoll(std::string(text).c_str(), nullptr, 10);
+}
+
+// Whether libcamera reads two scalars alike: a number as a number, an
+// integer only from its digits and a boolean only as true or false (4000.0
+// is no integer, 1 no boolean: either gives the default, as any other text
+// does), a text as it is written.
+bool sameScalar(const Node& a, const Node& b, double tolerance, ScalarKind kind = ScalarKind::Number) {
+    if (kind == ScalarKind::Integer) {
+        const std::optional<long long> x = plainInteger(a);
+        const std::optional<long long> y = plainInteger(b);
+        return x == y;
+    }
+    if (kind == ScalarKind::Boolean) {
+        const auto valid = [](const Node& node) { return node.text == "true" || node.text == "false"; };
+        return valid(a) || valid(b) ? a.text == b.text : true;
+    }
+    if (kind == ScalarKind::Text) {
+        return a.text == b.text;
+    }
     double x = 0;
     double y = 0;
     const bool numberA = readsAsNumber(a, x);
@@ -147,8 +176,8 @@ bool numbersOf(const Node& node, std::vector<double>& values) {
 // A value as a change shows it: a number as written, other text quoted, a
 // short list of numbers value by value, a longer list or object by its size.
 std::string shown(const Node& node) {
-    double number = 0;
-    if (readsAsNumber(node, number)) {
+    double read = 0;
+    if (readsAsNumber(node, read)) {
         return escapedText(node.text);
     }
     std::vector<double> values;
@@ -288,6 +317,7 @@ private:
                 continue;
             }
             matched[j] = true;
+            steps_.clear();
             if (!longAgainstShort(*a[i].node, *b[j].node)) {
                 compare(*a[i].node, *b[j].node, "", a[i].name);
             }
@@ -400,6 +430,11 @@ private:
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 const Node& entry = entries[i];
                 if (&entry == &*first) {
+                    const Step member(*this, std::string(form.member));
+                    std::optional<Step> index;
+                    if (form.list) {
+                        index.emplace(*this, std::to_string(i));
+                    }
                     compare(longFirst ? entry : shortForm, longFirst ? shortForm : entry, nameOf(i), form.member);
                 } else if (longFirst) {
                     add(at(ChangeKind::Removed, nameOf(i), entry, Node::missing()));
@@ -427,7 +462,8 @@ private:
 
     void compareWithin(const Node& a, const Node& b, const std::string& member, std::string_view key) {
         if (a.isScalar() && b.isScalar()) {
-            if (!sameScalar(a, b, options_.tolerance)) {
+            const ScalarKind kind = block_.empty() ? ScalarKind::Number : memberKind(block_, steps_);
+            if (!sameScalar(a, b, options_.tolerance, kind)) {
                 add(changed(member, a, b));
             }
         } else if (a.isEmpty() && b.isEmpty()) {
@@ -446,6 +482,7 @@ private:
         for (const Node& entry : a.children) {
             const Node& other = b[entry.key];
             if (other.exists()) {
+                const Step step(*this, std::string(entry.key));
                 compare(entry, other, joined(member, entry.key), entry.key);
             } else {
                 add(at(ChangeKind::Removed, joined(member, entry.key), entry, other));
@@ -480,6 +517,7 @@ private:
         }
         const std::size_t common = std::min(a.children.size(), b.children.size());
         for (std::size_t i = 0; i < common; ++i) {
+            const Step step(*this, std::to_string(i));
             compare(a.children[i], b.children[i], member + "[" + std::to_string(i) + "]", key);
         }
         for (std::size_t i = common; i < a.children.size(); ++i) {
@@ -509,15 +547,18 @@ private:
             }
             return nullptr;
         };
-        for (const Node& entry : a.children) {
+        for (std::size_t i = 0; i < a.children.size(); ++i) {
+            const Node& entry = a.children[i];
             const Node* other = counterpartIn(b, numberOf(entry));
             if (other == nullptr) {
                 add(at(ChangeKind::Removed, nameOf(entry), entry, Node::missing()));
                 continue;
             }
+            const Step step(*this, std::to_string(i));
             const Node* valueA = soleOtherMember(entry, name);
             const Node* valueB = soleOtherMember(*other, name);
             if (valueA != nullptr && valueB != nullptr && valueA->key == valueB->key) {
+                const Step inner(*this, std::string(valueA->key));
                 compare(*valueA, *valueB, nameOf(entry), valueA->key);
             } else {
                 compare(entry, *other, nameOf(entry), "");
@@ -629,7 +670,21 @@ private:
     const DiffOptions& options_;
     Diff& out_;
     std::string block_;  // the block being compared; "" at the file level
+    // One step down from a block to a member, as memberKind() takes them:
+    // a key, or an entry's index.
+    class Step {
+    public:
+        Step(Differ& differ, std::string step) : differ_(differ) { differ_.steps_.push_back(std::move(step)); }
+        ~Step() { differ_.steps_.pop_back(); }
+        Step(const Step&) = delete;
+        Step& operator=(const Step&) = delete;
+
+    private:
+        Differ& differ_;
+    };
+
     bool vc4_ = false;   // either file is for bcm2835
+    std::vector<std::string> steps_;  // from the block to the member being compared
     std::size_t depth_ = 0;  // of the member being compared
 };
 

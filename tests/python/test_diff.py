@@ -48,9 +48,13 @@ def test_a_table_and_its_place():
 
 
 def test_numbers_are_compared_as_numbers():
-    found = tessaly.diff('{"version": 2, "algorithms": [{"rpi.black_level": {"black_level": 4096.0}}]}',
-                         '{"version": 2.0, "algorithms": [{"rpi.black_level": {"black_level": "4096"}}]}')
+    found = tessaly.diff('{"version": 2, "algorithms": [{"rpi.sharpen": {"strength": 1.0}}]}',
+                         '{"version": 2.0, "algorithms": [{"rpi.sharpen": {"strength": "1"}}]}')
     assert found.same and found.changes == [] and str(found) == "the same for libcamera"
+    # black_level is read as an integer: 4096.0 is none, and gives the default.
+    found = tessaly.diff('{"version": 2, "algorithms": [{"rpi.black_level": {"black_level": 4096.0}}]}',
+                         '{"version": 2, "algorithms": [{"rpi.black_level": {"black_level": "4096"}}]}')
+    assert [str(change) for change in found.changes] == ["rpi.black_level black_level: 4096.0 -> 4096"]
 
 
 def test_a_text_that_does_not_read_names_its_line():

@@ -182,6 +182,12 @@ group_write_summary() {
   status_is 0; err_has "the module already stores this tuning (the texts differ only where libcamera reads them alike)"
   stored_is "$work/quoted.json"
 
+  case_begin "a raw text that libcamera cannot read has no summary of changes, and says why"
+  printf 'not a tuning file: [\n' >"$work/raw.txt"
+  run -- write "${sim[@]}" --raw "$work/raw.txt"
+  status_is 1; err_has "changes: not known, since libcamera cannot read the new tuning file (line "
+  err_has "Continue? [y/N]"; stored_is "$stored"
+
   case_begin "--no-backup reads nothing before the question, and says so"
   run -- write "${sim[@]}" --yes --no-backup "$vc4"
   status_is 0; err_has "changes:    not compared with the module's tuning file (--no-backup)"
