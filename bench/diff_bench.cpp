@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The diff library against the reading that it needs first (both texts
 // read into Documents, as check reads them): libcamera's largest real pair,
-// the pisp imx477 and imx477_scientific, and a vc4 file against its pisp
+// the pisp imx477 and imx477_scientific; two texts of 11 MB whose objects
+// have as many members as libcamera reads; and a vc4 file against its pisp
 // conversion, whose lens-shading tables are resampled to be compared. Each
 // timing shows the bytes of both inputs per second.
 #include <algorithm>
@@ -48,6 +49,21 @@ void registerPair(Harness& harness, const std::string& label, std::shared_ptr<co
     harness.compare("diff", label + ": read and compared vs read", name, floorName);
 }
 
+// A version-2 text of `objects` objects of 1,999 members each (libcamera's
+// limit) in one block, every hundredth member raised by `shift`: the size
+// at which a lookup by key that is not constant would show.
+std::string wideObjects(int objects, int shift) {
+    std::string text = "{\"version\": 2, \"algorithms\": [{\"rpi.sharpen\": {";
+    for (int i = 0; i < objects; ++i) {
+        text += (i == 0 ? "\"o" : ", \"o") + std::to_string(i) + "\": {";
+        for (int j = 0; j < 1999; ++j) {
+            text += (j == 0 ? "\"k" : ", \"k") + std::to_string(j) + "\": " + std::to_string(j % 100 == 0 ? j + shift : j);
+        }
+        text += "}";
+    }
+    return text + "}}]}";
+}
+
 }  // namespace
 
 void registerDiff(Harness& harness) {
@@ -56,6 +72,11 @@ void registerDiff(Harness& harness) {
                                                    readFile(dataPath("pisp/imx477_scientific.json")));
     registerPair(harness, label, scientific);
     harness.check("diff", label + ": changes", std::to_string(diffOf(*scientific).count), "56");
+    const std::string wide = "400 objects of 1,999 members";
+    auto large = std::make_shared<const Pair>(wideObjects(400, 0), wideObjects(400, 1));
+    registerPair(harness, wide, large);
+    harness.check("diff", wide + ": changes", std::to_string(diffOf(*large).count), "8000");
+
     const std::string path = "vc4-v2/imx477.json";
     std::string converted = readFile(dataPath(path));
     if (Ovelin::OvelinUtils::convertPISP(converted) != 0) {

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -132,6 +134,34 @@ bool sameScalar(const Node& a, const Node& b, double tolerance, ScalarKind kind 
     return numberA == numberB && a.text == b.text;
 }
 
+// The members of an object by key: looked up one by one in a small object,
+// through a hash table in a large one, so that comparing two objects of
+// n members takes time in proportion to n.
+class MemberIndex {
+public:
+    explicit MemberIndex(const Node& object) : object_(object) {
+        if (object.children.size() > kLinearLookup) {
+            byKey_.reserve(object.children.size());
+            for (const Node& member : object.children) {
+                byKey_.emplace(member.key, &member);
+            }
+        }
+    }
+
+    const Node& operator[](std::string_view key) const {
+        if (object_.children.size() <= kLinearLookup) {
+            return object_[key];
+        }
+        const auto found = byKey_.find(key);
+        return found != byKey_.end() ? *found->second : Node::missing();
+    }
+
+private:
+    static constexpr std::size_t kLinearLookup = 16;
+    const Node& object_;
+    std::unordered_map<std::string_view, const Node*> byKey_;  // the first of each key
+};
+
 // Whether two values read alike, level by level without recursion.
 bool sameValue(const Node& a, const Node& b, double tolerance) {
     std::vector<std::pair<const Node*, const Node*>> pending = {{&a, &b}};
@@ -147,9 +177,11 @@ bool sameValue(const Node& a, const Node& b, double tolerance) {
         if (x->kind != y->kind || x->children.size() != y->children.size()) {
             return false;
         }
+        const std::optional<MemberIndex> members =
+            x->isObject() ? std::optional<MemberIndex>(std::in_place, *y) : std::nullopt;
         for (std::size_t i = 0; i < x->children.size(); ++i) {
             const Node& child = x->children[i];
-            const Node& other = x->isObject() ? (*y)[child.key] : y->children[i];
+            const Node& other = members ? (*members)[child.key] : y->children[i];
             if (!other.exists()) {
                 return false;
             }
@@ -479,8 +511,10 @@ private:
     }
 
     void objects(const Node& a, const Node& b, const std::string& member, std::string_view key) {
+        const MemberIndex inA(a);
+        const MemberIndex inB(b);
         for (const Node& entry : a.children) {
-            const Node& other = b[entry.key];
+            const Node& other = inB[entry.key];
             if (other.exists()) {
                 const Step step(*this, std::string(entry.key));
                 compare(entry, other, joined(member, entry.key), entry.key);
@@ -489,7 +523,7 @@ private:
             }
         }
         for (const Node& entry : b.children) {
-            if (!a.has(entry.key)) {
+            if (!inA[entry.key].exists()) {
                 add(at(ChangeKind::Added, joined(member, entry.key), Node::missing(), entry));
             }
         }
@@ -539,17 +573,23 @@ private:
         const auto nameOf = [&](const Node& entry) {
             return member + " " + name + " " + escapedText(entry[name].text);
         };
-        const auto counterpartIn = [&](const Node& list, double value) -> const Node* {
+        // entryKey() found the numbers distinct, and none NaN.
+        const auto byNumber = [&](const Node& list) {
+            std::map<double, const Node*> entries;
             for (const Node& entry : list.children) {
-                if (equalNumbers(numberOf(entry), value, 0)) {
-                    return &entry;
-                }
+                entries.emplace(numberOf(entry), &entry);
             }
-            return nullptr;
+            return entries;
+        };
+        const std::map<double, const Node*> entriesA = byNumber(a);
+        const std::map<double, const Node*> entriesB = byNumber(b);
+        const auto counterpartIn = [](const std::map<double, const Node*>& entries, double value) -> const Node* {
+            const auto found = entries.find(value);
+            return found != entries.end() ? found->second : nullptr;
         };
         for (std::size_t i = 0; i < a.children.size(); ++i) {
             const Node& entry = a.children[i];
-            const Node* other = counterpartIn(b, numberOf(entry));
+            const Node* other = counterpartIn(entriesB, numberOf(entry));
             if (other == nullptr) {
                 add(at(ChangeKind::Removed, nameOf(entry), entry, Node::missing()));
                 continue;
@@ -565,7 +605,7 @@ private:
             }
         }
         for (const Node& entry : b.children) {
-            if (counterpartIn(a, numberOf(entry)) == nullptr) {
+            if (counterpartIn(entriesA, numberOf(entry)) == nullptr) {
                 add(at(ChangeKind::Added, nameOf(entry), Node::missing(), entry));
             }
         }
