@@ -138,10 +138,24 @@ std::unique_ptr<Document> gatedDocument(std::string text, const std::string& nam
 // refusal is a TuningError in the file's terms.
 std::string convertedText(const Document& document, const std::string& name, const std::string& layout);
 
+// Why data does not inflate, in words, from the message of the exception
+// that the library's decompress throws: "it ends before its zlib stream
+// does, so it was cut short" for zlib's Z_BUF_ERROR.
+std::string inflateFault(const std::string& libraryMessage);
+
 // Issues a Python warning of `category`. Needs the GIL.
 void warn(PyObject* category, const std::string& message);
 // tessaly.TuningWarning.
 PyObject* tuningWarning();
+
+// A class of the package, made in `module`: tessaly.NAME in the signatures
+// of the methods defined on it after, and in its repr.
+template <typename T>
+py::class_<T> packageClass(py::module_& module, const char* name, const char* doc) {
+    py::class_<T> made(module, name, doc);
+    made.attr("__module__") = "tessaly";
+    return made;
+}
 
 void defineErrors(py::module_& module);
 void defineTuning(py::module_& module);

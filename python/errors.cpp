@@ -3,6 +3,10 @@
 // translation of a Failure into the Python exception of its kind.
 #include <pybind11/stl.h>
 
+#include <zlib.h>
+
+#include <cstdlib>
+
 #include "binding.hpp"
 
 namespace tessaly::python {
@@ -73,6 +77,31 @@ void raise(const Failure& failure) {
 }
 
 }  // namespace
+
+std::string inflateFault(const std::string& libraryMessage) {
+    // The library's words: "Exception during zlib decompression: (STATUS) MSG",
+    // or a message of its own when zlib cannot start.
+    static const std::string kPrefix = "Exception during zlib decompression: (";
+    if (libraryMessage.rfind(kPrefix, 0) != 0) {
+        return "zlib could not start inflating it, for want of memory";
+    }
+    const int status = std::atoi(libraryMessage.c_str() + kPrefix.size());
+    const std::size_t close = libraryMessage.find(") ", kPrefix.size());
+    const std::string detail = close == std::string::npos ? std::string() : libraryMessage.substr(close + 2);
+    switch (status) {
+    case Z_BUF_ERROR:
+        return "it ends before its zlib stream does, so it was cut short";
+    case Z_DATA_ERROR:
+        return "it is no zlib stream, or a damaged one" +
+               (detail.empty() ? std::string() : " (zlib: " + detail + ")");
+    case Z_MEM_ERROR:
+        return "there was not enough memory to inflate it";
+    case Z_NEED_DICT:
+        return "its zlib stream needs a preset dictionary, which the stream of a tuning file never does";
+    default:
+        return "zlib stopped with status " + std::to_string(status) + (detail.empty() ? std::string() : ": " + detail);
+    }
+}
 
 void warn(PyObject* category, const std::string& message) {
     if (PyErr_WarnEx(category, message.c_str(), 1) != 0) {

@@ -216,7 +216,8 @@ Failure tooLarge(int bus) {
 
 Failure noInflate(int bus, const std::runtime_error& error) {
     return Failure(ErrorKind::StoredData,
-                   "the data that the module on " + busNode(bus) + " stores does not inflate: " + error.what());
+                   "the data that the module on " + busNode(bus) + " stores does not inflate: " +
+                       inflateFault(error.what()));
 }
 
 // The stored text, downloaded through a Device of its own and inflated by

@@ -21,10 +21,9 @@ PYBIND11_MODULE(_tessaly, module) {
     python::defineErrors(module);
     python::defineTuning(module);
     python::defineModule(module);
-    // The classes belong to the package that users import.
-    for (const char* name : {"Module", "Finding", "Report", "Diff", "Change", "Table", "Board"}) {
-        module.attr(name).attr("__module__") = "tessaly";
-    }
+    // The classes belong to the package that users import (those made with
+    // packageClass do already).
+    module.attr("Module").attr("__module__") = "tessaly";
     pybind11::list names;
     for (const char* name : {"Module", "export", "convert", "convert_pisp", "check", "diff", "show", "board",
                              "resample_table", "TEMPLATE", "Finding", "Report", "Diff", "Change", "Table", "Board",

@@ -8,7 +8,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <climits>
 #include <stdexcept>
 
 #include "binding.hpp"
@@ -19,11 +18,15 @@
 #include "library_lines.hpp"
 #include "ovelin_tessaly.hpp"
 #include "src/check/report_text.hpp"
+#include "src/check/safe_text.hpp"
 #include "src/check/targets.hpp"
 #include "src/check/text_gate.hpp"
 #include "src/diff/diff_text.hpp"
 #include "src/diff/tuning_diff.hpp"
 #include "src/show/tuning_page.hpp"
+#include "src/tuning/grid_sizes.hpp"
+#include "text_arguments.hpp"
+#include "without_gil.hpp"
 
 namespace tessaly::python {
 
@@ -61,32 +64,35 @@ int legacyToVc4(std::string& text) {
 }
 
 std::string convertTo(const std::string& layout, std::string text, const std::string& name) {
-    py::gil_scoped_release release;
-    const std::unique_ptr<Document> document = gatedDocument(std::move(text), name);
-    return convertedText(*document, name, layout);
+    return withoutGil([&] {
+        const std::unique_ptr<Document> document = gatedDocument(std::move(text), name);
+        return convertedText(*document, name, layout);
+    });
 }
 
-ReportView reportOn(std::string text, const std::optional<std::string>& target, const std::string& name) {
-    const std::string asked = target ? targetArgument(*target) : boardTarget().value_or("");
-    py::gil_scoped_release release;
-    const Document document(std::move(text));
-    return viewOf(check(document, asked), name);
+ReportView reportOn(TuningText text, const std::optional<Label>& target, const Label& name) {
+    const std::string asked = target ? targetArgument(target->bytes) : boardTarget().value_or("");
+    return withoutGil([&] {
+        const Document document(std::move(text.bytes));
+        return viewOf(check(document, asked), name.bytes);
+    });
 }
 
 // The page of `tessaly show`; a text that libcamera cannot read at all is a
 // TuningError naming its line, as the tool refuses it.
-std::string pageOf(std::string text, const std::optional<std::string>& target, const std::string& name) {
-    const std::string asked = target ? targetArgument(*target) : "";
-    py::gil_scoped_release release;
-    const Document document(std::move(text));
-    const Report report = check(document, asked);
-    if (document.tree().fault() && !report.findings.empty()) {
-        Failure failure(ErrorKind::Tuning, formatFinding(name, report.findings.front()));
-        failure.finding = viewOf(report.findings.front(), name);
-        failure.report = viewOf(report, name);
-        throw Failure(std::move(failure));
-    }
-    return tuningPage(name, document, report);
+std::string pageOf(TuningText text, const std::optional<Label>& target, const Label& name) {
+    const std::string asked = target ? targetArgument(target->bytes) : "";
+    return withoutGil([&] {
+        const Document document(std::move(text.bytes));
+        const Report report = check(document, asked);
+        if (document.tree().fault() && !report.findings.empty()) {
+            Failure failure(ErrorKind::Tuning, formatFinding(name.bytes, report.findings.front()));
+            failure.finding = viewOf(report.findings.front(), name.bytes);
+            failure.report = viewOf(report, name.bytes);
+            throw Failure(std::move(failure));
+        }
+        return tuningPage(name.bytes, document, report);
+    });
 }
 
 // The board's model and pipeline.
@@ -154,54 +160,58 @@ std::unique_ptr<Document> readDocument(std::string text, const std::string& name
     return document;
 }
 
-DiffView diffTexts(std::string first, std::string second, double tolerance,
-                   const std::pair<std::string, std::string>& names) {
+DiffView diffTexts(TuningText first, TuningText second, double tolerance, const std::pair<Label, Label>& names) {
     if (!(tolerance >= 0) || !std::isfinite(tolerance)) {
         throw py::value_error("tolerance must be a ratio of 0 or more, such as 0.001, not " + std::to_string(tolerance));
     }
-    py::gil_scoped_release release;
-    const std::unique_ptr<Document> before = readDocument(std::move(first), names.first);
-    const std::unique_ptr<Document> after = readDocument(std::move(second), names.second);
-    DiffOptions options;
-    options.tolerance = tolerance;
-    return diffView(diff(*before, *after, options));
+    return withoutGil([&] {
+        const std::unique_ptr<Document> before = readDocument(std::move(first.bytes), names.first.bytes);
+        const std::unique_ptr<Document> after = readDocument(std::move(second.bytes), names.second.bytes);
+        DiffOptions options;
+        options.tolerance = tolerance;
+        return diffView(diff(*before, *after, options));
+    });
 }
 
-// A grid dimension as resampleTable takes it: from 1 to INT_MAX.
-int dimension(long long value, const char* name) {
-    if (value < 1 || value > INT_MAX) {
-        throw py::value_error(std::string(name) + " must be from 1 to " + std::to_string(INT_MAX) + ", not " +
-                              std::to_string(value));
+// A side of a lens-shading grid, from 1 to the longest that resampleTable
+// is made for; checked before anything is allocated.
+int gridSide(const py::int_& value, const char* name) {
+    int overflow = 0;
+    const long long side = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow == 0 && side >= 1 && side <= Ovelin::tuning::kMaxAlscSide) {
+        return static_cast<int>(side);
     }
-    return static_cast<int>(value);
+    throw py::value_error(std::string(name) + " must be from 1 to " + std::to_string(Ovelin::tuning::kMaxAlscSide) +
+                          ", the longest side of a lens-shading grid, not " + std::string(py::str(py::handle(value))));
 }
 
-std::vector<double> resample(const std::vector<double>& values, long long width, long long height,
-                             long long newWidth, long long newHeight) {
-    const int inW = dimension(width, "width");
-    const int inH = dimension(height, "height");
-    const int outW = dimension(newWidth, "new_width");
-    const int outH = dimension(newHeight, "new_height");
+std::vector<double> resample(const std::vector<double>& values, const py::int_& width, const py::int_& height,
+                             const py::int_& newWidth, const py::int_& newHeight) {
+    const int inW = gridSide(width, "width");
+    const int inH = gridSide(height, "height");
+    const int outW = gridSide(newWidth, "new_width");
+    const int outH = gridSide(newHeight, "new_height");
     const unsigned long long cells = static_cast<unsigned long long>(inW) * static_cast<unsigned long long>(inH);
     if (values.size() != cells) {
         throw py::value_error(std::to_string(values.size()) + " values given for a grid of " + std::to_string(inW) +
                               " x " + std::to_string(inH) + ", which has " + std::to_string(cells));
     }
-    py::gil_scoped_release release;
-    boost::property_tree::ptree table;
-    resampleTable(table, outW, outH, values.data(), inW, inH);
-    std::vector<double> resampled;
-    resampled.reserve(table.size());
-    for (const auto& child : table) {
-        const std::string& text = child.second.data();
-        double value = 0;
-        const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (read.ec != std::errc() || read.ptr != text.data() + text.size()) {
-            throw std::runtime_error("the library gave the value '" + text + "', which is no number");
+    return withoutGil([&] {
+        boost::property_tree::ptree table;
+        resampleTable(table, outW, outH, values.data(), inW, inH);
+        std::vector<double> resampled;
+        resampled.reserve(table.size());
+        for (const auto& child : table) {
+            const std::string& text = child.second.data();
+            double value = 0;
+            const std::from_chars_result read = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (read.ec != std::errc() || read.ptr != text.data() + text.size()) {
+                throw std::runtime_error("the library gave the value '" + text + "', which is no number");
+            }
+            resampled.push_back(value);
         }
-        resampled.push_back(value);
-    }
-    return resampled;
+        return resampled;
+    });
 }
 
 }  // namespace
@@ -248,7 +258,8 @@ std::optional<DiffView> changesOnWrite(const std::string& stored, const std::str
 std::string targetArgument(const std::string& name) {
     const std::optional<std::string> target = targetOfPipeline(name);
     if (!target) {
-        throw py::value_error("unknown target '" + name + "': " + knownTargets() + " (vc4 names bcm2835)");
+        throw py::value_error("unknown target '" + printableText(name) + "': " + knownTargets() +
+                              " (vc4 names bcm2835)");
     }
     return *target;
 }
@@ -290,7 +301,7 @@ std::string convertedText(const Document& document, const std::string& name, con
 }
 
 void defineTuning(py::module_& module) {
-    py::class_<FindingView>(module, "Finding",
+    packageClass<FindingView>(module, "Finding",
                             "One thing that check() found in a text: where it is, how much it matters, what is "
                             "wrong and what to do.")
         .def_readonly("severity", &FindingView::severity,
@@ -310,7 +321,7 @@ void defineTuning(py::module_& module) {
                    (view.path.empty() ? std::string() : ": " + view.path) + ">";
         });
 
-    py::class_<ReportView>(module, "Report", "What check() found: whether libcamera loads the text, and why not.")
+    packageClass<ReportView>(module, "Report", "What check() found: whether libcamera loads the text, and why not.")
         .def_readonly("target", &ReportView::target,
                       "The target checked for: \"bcm2835\" or \"pisp\", the file's own when it names another, "
                       "\"\" for a text that is no tuning file.")
@@ -326,7 +337,7 @@ void defineTuning(py::module_& module) {
         .def("__str__", [](const ReportView& view) { return view.summary; })
         .def("__repr__", [](const ReportView& view) { return "<tessaly.Report " + view.summary + ">"; });
 
-    py::class_<TableView>(module, "Table", "A table of numbers that changed, value by value.")
+    packageClass<TableView>(module, "Table", "A table of numbers that changed, value by value.")
         .def_readonly("values", &TableView::values, "The values compared.")
         .def_readonly("changed", &TableView::changed, "The values that differ (beyond the tolerance).")
         .def_readonly("largest", &TableView::largest, "The change of largest magnitude, second minus first.")
@@ -343,7 +354,7 @@ void defineTuning(py::module_& module) {
                    " values changed>";
         });
 
-    py::class_<ChangeView>(module, "Change", "One change from the first text to the second, for libcamera.")
+    packageClass<ChangeView>(module, "Change", "One change from the first text to the second, for libcamera.")
         .def_readonly("kind", &ChangeView::kind,
                       "\"added\", \"removed\", \"changed\", \"table\" (a list of numbers: see table) or "
                       "\"reordered\" (an order that libcamera reads).")
@@ -360,7 +371,7 @@ void defineTuning(py::module_& module) {
         .def("__str__", [](const ChangeView& view) { return view.text; })
         .def("__repr__", [](const ChangeView& view) { return "<tessaly.Change " + view.text + ">"; });
 
-    py::class_<DiffView>(module, "Diff", "What changes from one tuning text to another, for libcamera.")
+    packageClass<DiffView>(module, "Diff", "What changes from one tuning text to another, for libcamera.")
         .def_readonly("same", &DiffView::same, "libcamera reads the two texts alike.")
         .def_readonly("count", &DiffView::count, "The number of changes, those not kept included.")
         .def_readonly("omitted", &DiffView::omitted, "The changes counted but not kept (beyond the first 1,000).")
@@ -375,7 +386,7 @@ void defineTuning(py::module_& module) {
                                                  : std::to_string(view.count) + (view.count == 1 ? " change" : " changes")) + ">";
         });
 
-    py::class_<BoardView>(module, "Board", "The Raspberry Pi that the device tree describes.")
+    packageClass<BoardView>(module, "Board", "The Raspberry Pi that the device tree describes.")
         .def_readonly("model", &BoardView::model, "Its name, as the device tree gives it.")
         .def_readonly("target", &BoardView::target, "Its libcamera pipeline, as a tuning file names it: \"bcm2835\" "
                                                     "(vc4) or \"pisp\".")
@@ -384,7 +395,8 @@ void defineTuning(py::module_& module) {
         });
 
     module.def(
-        "convert", [](std::string text, const std::string& name) { return convertTo("vc4", std::move(text), name); },
+        "convert",
+        [](TuningText text, const Label& name) { return convertTo("vc4", std::move(text.bytes), name.bytes); },
         py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName,
         "The tuning text in the vc4 layout: a legacy text becomes version 2 for \"bcm2835\"; a vc4 text comes "
         "back unchanged.\n\n"
@@ -393,7 +405,7 @@ void defineTuning(py::module_& module) {
         "name.");
     module.def(
         "convert_pisp",
-        [](std::string text, const std::string& name) { return convertTo("pisp", std::move(text), name); },
+        [](TuningText text, const Label& name) { return convertTo("pisp", std::move(text.bytes), name.bytes); },
         py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName,
         "The tuning text in the pisp layout: a vc4 text is converted (lens-shading tables resampled to 32 x 32, "
         "the AGC metering modes and the \"rpi.dpc\" and \"rpi.denoise\" blocks from TEMPLATE), a legacy one "
@@ -405,7 +417,7 @@ void defineTuning(py::module_& module) {
                "\"pisp\"); by default the board's, or off a Raspberry Pi the file's own.\n\n"
                "Returns a Report; its findings name the text as name.");
     module.def("diff", &diffTexts, py::arg("first"), py::arg("second"), py::kw_only(), py::arg("tolerance") = 0.0,
-               py::arg("names") = std::pair<std::string, std::string>("<first>", "<second>"),
+               py::arg("names") = py::make_tuple("<first>", "<second>"),
                "What changes from the tuning text first to second, as libcamera reads them: block by block and "
                "member by member, numbers as numbers (1.0 and 1 are equal), a vc4 lens-shading table against a "
                "pisp one by resampling, as tessaly diff compares files.\n\n"
@@ -423,7 +435,9 @@ void defineTuning(py::module_& module) {
     module.def("resample_table", &resample, py::arg("values"), py::arg("width"), py::arg("height"),
                py::arg("new_width"), py::arg("new_height"),
                "A grid of width x height values (row by row) resampled to new_width x new_height by bilinear "
-               "interpolation, as the pisp conversion resamples the lens-shading tables.");
+               "interpolation, as the pisp conversion resamples the lens-shading tables.\n\n"
+               "Each side is from 1 to 64, the longest side of a lens-shading grid; another size raises "
+               "ValueError.");
     module.attr("TEMPLATE") = json_template;
 }
 

@@ -3,10 +3,36 @@
 # tessaly._tessaly. tests/python/test_package.py holds them to the extension.
 import os
 from types import TracebackType
-from typing import Any, Literal, Optional, Sequence, Union
+from typing import Any, Literal, NoReturn, Optional, Sequence, Union
 
 __version__: str
-__all__: list[str]
+__all__ = [
+    "Module",
+    "export",
+    "convert",
+    "convert_pisp",
+    "check",
+    "diff",
+    "show",
+    "board",
+    "resample_table",
+    "TEMPLATE",
+    "Finding",
+    "Report",
+    "Diff",
+    "Change",
+    "Table",
+    "Board",
+    "Error",
+    "BusError",
+    "NoModuleError",
+    "TransferError",
+    "UpdateError",
+    "VerifyError",
+    "StoredDataError",
+    "TuningError",
+    "TuningWarning",
+]
 
 TEMPLATE: str
 
@@ -40,7 +66,16 @@ class TuningError(Error, ValueError):
 
 class TuningWarning(UserWarning): ...
 
-class Finding:
+# The metaclass of the extension's classes.
+class _ExtensionType(type): ...
+
+# Finding, Report and Board come from check() and board(): they have no
+# constructor, and a call of the class raises TypeError. Their __init__
+# takes an argument that no value can be, so that a type checker refuses
+# the call too.
+
+class Finding(metaclass=_ExtensionType):
+    def __init__(self, _never: NoReturn, /, *args: NoReturn, **kwargs: NoReturn) -> None: ...
     @property
     def severity(self) -> Literal["error", "warning", "note"]: ...
     @property
@@ -58,7 +93,8 @@ class Finding:
     @property
     def aborts(self) -> bool: ...
 
-class Report:
+class Report(metaclass=_ExtensionType):
+    def __init__(self, _never: NoReturn, /, *args: NoReturn, **kwargs: NoReturn) -> None: ...
     @property
     def target(self) -> str: ...
     @property
@@ -78,7 +114,8 @@ class Report:
     @property
     def summary(self) -> str: ...
 
-class Table:
+class Table(metaclass=_ExtensionType):
+    def __init__(self, _never: NoReturn, /, *args: NoReturn, **kwargs: NoReturn) -> None: ...
     @property
     def values(self) -> int: ...
     @property
@@ -98,7 +135,8 @@ class Table:
     @property
     def resampled(self) -> Literal["first", "second", ""]: ...
 
-class Change:
+class Change(metaclass=_ExtensionType):
+    def __init__(self, _never: NoReturn, /, *args: NoReturn, **kwargs: NoReturn) -> None: ...
     @property
     def kind(self) -> Literal["added", "removed", "changed", "table", "reordered"]: ...
     @property
@@ -120,7 +158,8 @@ class Change:
     @property
     def text(self) -> str: ...
 
-class Diff:
+class Diff(metaclass=_ExtensionType):
+    def __init__(self, _never: NoReturn, /, *args: NoReturn, **kwargs: NoReturn) -> None: ...
     @property
     def same(self) -> bool: ...
     @property
@@ -134,13 +173,14 @@ class Diff:
     @property
     def text(self) -> str: ...
 
-class Board:
+class Board(metaclass=_ExtensionType):
+    def __init__(self, _never: NoReturn, /, *args: NoReturn, **kwargs: NoReturn) -> None: ...
     @property
     def model(self) -> str: ...
     @property
     def target(self) -> Literal["bcm2835", "pisp"]: ...
 
-class Module:
+class Module(metaclass=_ExtensionType):
     def __init__(self, bus: Union[int, str, os.PathLike[str]] = 1) -> None: ...
     @property
     def bus(self) -> int: ...

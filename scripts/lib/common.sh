@@ -43,15 +43,16 @@ ensure_architecture() {
 
 # What building the library, the tool and the emulator needs; the test suite
 # needs GoogleTest as well, Python for the documents' link check, pybind11,
-# Python's development files and pytest for the Python module and its
-# tests, doxygen for the API reference, and a headless Chromium that renders
-# the page of `tessaly show` (tests/show/browser_test.py, in native builds).
+# Python's development files, pytest and mypy (its stubtest) for the Python
+# module and its tests, doxygen for the API reference, and a headless
+# Chromium that renders the page of `tessaly show`
+# (tests/show/browser_test.py, in native builds).
 ensure_build_deps() {
   ensure_packages cmake make g++ pkg-config libboost-dev zlib1g-dev libyaml-dev help2man
 }
 ensure_test_deps() {
   ensure_build_deps
-  ensure_packages libgtest-dev jq python3 doxygen pybind11-dev python3-dev python3-pytest chromium-headless-shell
+  ensure_packages libgtest-dev jq python3 doxygen pybind11-dev python3-dev python3-pytest mypy chromium-headless-shell
 }
 
 # configure_and_build DIR [CMAKE_ARGS...]

@@ -6,6 +6,7 @@
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,20 +29,44 @@ constexpr uint16_t kMaxSevenBitAddress = 0x7F;
 
 enum Phase : int { kUnconfigured, kInactive, kActive };
 
-// All constant-initialised: nothing runs before the first interposed call.
+// All constant-initialised, so that an interposed call that comes before
+// the library's constructor finds them ready.
 pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 pthread_once_t g_once = PTHREAD_ONCE_INIT;
 std::atomic<int> g_phase{kUnconfigured};
 std::atomic<int> g_descriptors{0};  // emulated descriptors open; lets other calls pass at once
 State* g_state = nullptr;
+// The process whose memory holds the state: 0 until the constructor runs.
+std::atomic<pid_t> g_owner{0};
 
-// A forked child starts with a consistent state and an unlocked lock.
+// A forked child starts with a consistent state, an unlocked lock, and the
+// state as its own.
 void lockBeforeFork() { pthread_mutex_lock(&g_lock); }
 void unlockAfterFork() { pthread_mutex_unlock(&g_lock); }
-void resetInChild() { pthread_mutex_init(&g_lock, nullptr); }
+void resetInChild() {
+    pthread_mutex_init(&g_lock, nullptr);
+    g_owner.store(::getpid(), std::memory_order_relaxed);
+}
+
+// Registered at load, not at the first call, so that every forked child
+// takes its copy of the state as its own, even one forked before the
+// emulator was first used.
+__attribute__((constructor)) void takeOwnership() {
+    g_owner.store(::getpid(), std::memory_order_relaxed);
+    pthread_atfork(&lockBeforeFork, &unlockAfterFork, &resetInChild);
+}
+
+// A child made with vfork, posix_spawn or clone(CLONE_VM) runs in its
+// parent's memory until it execs or exits, without the fork handlers: what
+// it did to the state (a close of its copy of a descriptor, above all)
+// would be done to the parent's. Its calls pass to libc instead, which acts
+// on its own descriptor table.
+bool inParentsMemory() {
+    const pid_t owner = g_owner.load(std::memory_order_relaxed);
+    return owner != 0 && owner != ::getpid();
+}
 
 void configure() {
-    pthread_atfork(&lockBeforeFork, &unlockAfterFork, &resetInChild);
     std::optional<Config> config = configFromEnvironment();
     pthread_mutex_lock(&g_lock);
     if (config && g_state == nullptr) {
@@ -312,6 +337,9 @@ Bus& State::moduleBus(int number) {
 
 Access::Access() {
     const int saved = errno;
+    if (inParentsMemory()) {
+        return;
+    }
     ensureConfigured();
     if (g_phase.load(std::memory_order_acquire) == kActive) {
         pthread_mutex_lock(&g_lock);
@@ -383,6 +411,9 @@ bool onEmulatedDescriptor(int fd, Handle&& handle) {
 }  // namespace
 
 bool active() {
+    if (inParentsMemory()) {
+        return false;
+    }
     ensureConfigured();
     return g_phase.load(std::memory_order_acquire) == kActive;
 }

@@ -23,6 +23,10 @@ constexpr GridSizes kVc4Grid{16, 12, 15, 1};
 // pisp: 32 x 32, 15 x 15 zones, an 8 x 8 CAC grid.
 constexpr GridSizes kPispGrid{32, 32, 225, 81};
 
+// The longest side of a lens-shading grid that resampleTable is made for,
+// twice the pisp grid's: its column tables hold this many entries.
+constexpr int kMaxAlscSide = 64;
+
 }  // namespace tuning
 }  // namespace Ovelin
 

@@ -13,6 +13,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "tuning/grid_sizes.hpp"
 #include "tuning/tuning_tree.hpp"
 
 namespace {
@@ -35,7 +36,7 @@ Neighbours neighboursAt(double pos, int ipos, int count) {
 }
 
 // Tables up to this width live on the stack; wider ones on the heap.
-constexpr int kStackColumns = 64;
+constexpr int kStackColumns = Ovelin::tuning::kMaxAlscSide;
 
 }  // namespace
 

@@ -1,9 +1,14 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 """The package as a type checker and a reader of help() meet it: the stub
 __init__.pyi declares what the extension defines, with the same parameters,
-py.typed marks the package as typed, and every public name has its
-documentation."""
+as mypy's stubtest finds, py.typed marks the package as typed, and every
+public name has its documentation."""
 import ast
+import importlib.util
+import os
+import re
+import subprocess
+import sys
 from pathlib import Path
 
 import pytest
@@ -92,3 +97,64 @@ def test_the_package_is_typed_and_documented():
         value = getattr(tessaly, name)
         if callable(value):
             assert value.__doc__ and value.__doc__.strip(), name
+
+
+def mypy_program(tmp_path, module, *args):
+    """Runs mypy's `module` (mypy, mypy.stubtest) with the built package on
+    its path, in tmp_path, where it keeps its cache."""
+    if importlib.util.find_spec("mypy") is None:
+        pytest.skip("mypy is missing: apt-get install mypy")
+    environment = dict(os.environ, MYPYPATH=str(PACKAGE.parent))
+    return subprocess.run([sys.executable, "-m", module, *args], cwd=tmp_path, env=environment,
+                          capture_output=True, text=True, timeout=300, check=False)
+
+
+def test_stubtest_finds_the_stub_true_to_the_extension(tmp_path):
+    """Every name, class, property and __all__ of the stub as the extension
+    has it at run time."""
+    done = mypy_program(tmp_path, "mypy.stubtest", "tessaly")
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+# What runs, and what raises TypeError at run time: a type checker refuses
+# the lines marked "refused", and only those.
+PROGRAM = """\
+from tessaly import *
+import tessaly
+report: Report = check("{}", "pisp")
+findings: list[Finding] = report.findings
+where: Board | None = board()
+table: list[float] = resample_table([1.0, 2.0, 3.0, 4.0], 2, 2, 3, 3)
+text: str = convert_pisp(convert(TEMPLATE))
+errors: list[type[Error]] = [TuningError, StoredDataError, BusError]
+tessaly.Board()  # refused
+Report()  # refused
+Finding(report)  # refused
+"""
+
+
+def test_a_type_checker_refuses_what_raises(tmp_path):
+    (tmp_path / "program.py").write_text(PROGRAM)
+    done = mypy_program(tmp_path, "mypy", "--strict", "--no-error-summary", "program.py")
+    refused = {number for number, line in enumerate(PROGRAM.splitlines(), 1) if line.endswith("# refused")}
+    flagged = {int(match) for match in re.findall(r"^program\.py:(\d+): error:", done.stdout, re.MULTILINE)}
+    assert flagged == refused, done.stdout + done.stderr
+    scope = {}
+    lines = PROGRAM.splitlines()
+    exec("\n".join(line for line in lines if not line.endswith("# refused")), scope)
+    for line in lines:
+        if line.endswith("# refused"):
+            with pytest.raises(TypeError):
+                exec(line, scope)
+
+
+@pytest.mark.parametrize("name", ["convert", "convert_pisp", "check", "board", "resample_table", "Report.__str__",
+                                  "Finding.__repr__", "Board.__repr__"])
+def test_help_shows_the_types_of_the_package(name):
+    """help() shows each parameter and result by the type it is, and the
+    classes by the package's names."""
+    function = tessaly
+    for part in name.split("."):
+        function = getattr(function, part)
+    signature = function.__doc__.splitlines()[0]
+    assert not re.search(r"\b(handle|object)\b|_tessaly", signature), signature

@@ -101,6 +101,32 @@ def test_a_wrong_type_is_a_type_error(call):
         call()
 
 
+@pytest.mark.parametrize("function", [tessaly.convert, tessaly.convert_pisp, tessaly.check],
+                         ids=["convert", "convert_pisp", "check"])
+def test_a_str_with_a_lone_surrogate_is_no_text(function):
+    """UTF-8 cannot encode a lone surrogate: the refusal says where it is,
+    and how to give the bytes that a str of surrogateescape stands for."""
+    with pytest.raises(tessaly.TuningError) as raised:
+        function('{"a": "\ud800"}')
+    assert str(raised.value).splitlines()[0] == (
+        "the text holds a lone surrogate, U+D800 at index 7, which is no character: no file can hold it as UTF-8")
+    assert 'text.encode("utf-8", "surrogateescape")' in raised.value.hints[0]
+
+
+@pytest.mark.parametrize("name, shown", [("a\udcffb.json", "a\\xFFb.json"), (b"a\xffb.json", "a\\xFFb.json"),
+                                         ("x\ud800", "x\\xED\\xA0\\x80")],
+                         ids=["surrogateescape", "bytes", "lone-surrogate"])
+def test_a_name_that_is_not_utf8_is_shown_by_its_bytes(name, shown):
+    """A path's name as Python decodes bytes that are not UTF-8 names the
+    text by those bytes, as the tool shows a file name."""
+    assert tessaly.check("{}", "pisp", name=name).summary.startswith(f"{shown}: does not load on pisp")
+
+
+def test_a_target_with_a_lone_surrogate_is_unknown():
+    with pytest.raises(ValueError, match=re.escape("unknown target '\\xED\\xA0\\x80': bcm2835|pisp")):
+        tessaly.check("{}", "\ud800")
+
+
 def test_the_library_lines_stay_off_standard_output(capfd):
     """The legacy conversion makes a facade without a module, whose
     constructor prints that the bus node does not exist: none of it reaches
@@ -203,16 +229,35 @@ def test_resample_table_interpolates():
     assert tessaly.resample_table([1, 2, 3, 4], 2, 2, 3, 3) == [1.0, 1.5, 2.0, 2.0, 2.5, 3.0, 3.0, 3.5, 4.0]
 
 
+def test_resample_table_keeps_width_and_height_apart():
+    """A grid of 3 x 2 whose values are 10 x row + column, resampled to
+    5 x 3: each output row holds the column positions 0, 0.25, 1, 1.75, 2
+    (clamped at the edges) over the row positions 0, 0.5, 1."""
+    resampled = tessaly.resample_table([0, 1, 2, 10, 11, 12], 3, 2, 5, 3)
+    assert resampled == pytest.approx([10 * row + column for row in (0, 0.5, 1)
+                                       for column in (0, 0.25, 1, 1.75, 2)])
+
+
 @pytest.mark.parametrize("values, sizes, message", [
     ([1.0] * 191, (16, 12, 32, 32), "191 values given for a grid of 16 x 12, which has 192"),
-    ([1.0], (0, 1, 2, 2), "width must be from 1 to 2147483647, not 0"),
-    ([1.0], (1, -1, 2, 2), "height must be from 1 to 2147483647, not -1"),
-    ([1.0], (1, 1, 0, 2), "new_width must be from 1 to 2147483647, not 0"),
-    ([1.0], (1, 1, 2, 2**31), "new_height must be from 1 to 2147483647, not 2147483648"),
+    ([1.0], (0, 1, 2, 2), "width must be from 1 to 64, the longest side of a lens-shading grid, not 0"),
+    ([1.0], (1, -1, 2, 2), "height must be from 1 to 64, the longest side of a lens-shading grid, not -1"),
+    ([1.0], (1, 1, 65, 2), "new_width must be from 1 to 64, the longest side of a lens-shading grid, not 65"),
+    ([1, 2, 3, 4], (2, 2, 100000, 100000), "new_width must be from 1 to 64, "),
+    ([1, 2, 3, 4], (2, 2, 2**31 - 1, 1), "new_width must be from 1 to 64, "),
+    ([1.0], (1, 1, 2, 2**64), "new_height must be from 1 to 64, the longest side of a lens-shading grid, not "
+     "18446744073709551616"),
+    ([1.0] * 65, (65, 1, 2, 2), "width must be from 1 to 64, "),
 ])
 def test_resample_table_refuses_a_grid_that_does_not_fit(values, sizes, message):
+    """Sizes beyond a lens-shading grid are refused before anything is
+    allocated: a grid of 100000 x 100000 would take terabytes."""
     with pytest.raises(ValueError, match=re.escape(message)):
         tessaly.resample_table(values, *sizes)
+
+
+def test_resample_table_takes_the_longest_side():
+    assert tessaly.resample_table([2.5], 1, 1, 64, 64) == pytest.approx([2.5] * 64 * 64)
 
 
 def test_the_template_is_the_tools(tool):

@@ -271,4 +271,32 @@ TEST(Fork, AChildWorksOnItsOwnCopyOfTheEmulator) {
     ::close(fd);
 }
 
+// A child of vfork borrows its parent's memory until it execs or exits, as
+// the children of posix_spawn and of Python's subprocess do: its close of
+// its copies, and a dup2 onto one, leave the parent's descriptors emulated.
+TEST(Fork, AVforkChildLeavesTheParentsDescriptors) {
+    ovelin_sim::Testbed bed;
+    bed.module(1);
+    const int fd = raw::openBus(1);
+    const int copy = ::dup(fd);
+    ASSERT_GE(copy, 0);
+    const std::size_t before = bed.transcript().size();
+    const pid_t child = ::vfork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(STDERR_FILENO, copy);
+        ::close(fd);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(bed.transcript().size(), before);
+    EXPECT_EQ(bed.openDescriptors(), 2u);
+    EXPECT_TRUE(answers(fd));
+    EXPECT_TRUE(answers(copy));
+    ::close(copy);
+    ::close(fd);
+}
+
 }  // namespace

@@ -228,6 +228,10 @@ group_repair() {
   out_has "$trailing: note: --repair removed the trailing commas on lines 6, 7, 8 and 9"
   [ "$(grep -c ': note: ' "$work/out")" -eq 1 ] || fail "notes besides the repair"
   out_has "$trailing: loads on bcm2835"
+  # The note is counted with the findings: none is left out.
+  [ "$(wc -l <"$work/out")" -eq 2 ] || fail "lines besides the note and the summary"
+  run -- check --repair --json "$trailing"
+  status_is 0; out_has '"errors": 0, "warnings": 0, "notes": 1, "omitted": 0'
 
   case_begin "several trailing commas on one line: each line is named once"
   printf '{\n  "a": [ [ 1, ], ],\n  "b": 2,\n}\n' >"$work/commas.json"

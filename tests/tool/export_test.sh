@@ -225,10 +225,37 @@ TABLE
   out_has "Picamera2(tuning=\"$work/odd dir/real/target.json\")"
   [ -L "$work/odd dir/link.json" ] || fail "the link was replaced"
 
+  # The Python line holds the path on one line, and Python reads it back as
+  # the path: a backslash, a quote and control characters are escaped.
+  mkdir -p "$work/python"
+  local name literal
+  for name in 'x\new.json' 'say "hi".json' $'tab\there.json' $'two\nlines.json' $'bell\a.json' $'raw\xff.json'; do
+    case_begin "the Python line for -o $(printf '%q' "$name")"
+    run -- export "${sim[@]}" --target pisp -o "$work/python/$name"
+    status_is 0
+    literal=$(sed -n 's/^  Picamera2(tuning=\(.*\))$/\1/p' "$work/out")
+    python3 -c 'import ast, sys; sys.exit(ast.literal_eval(sys.argv[1]) != sys.argv[2])' \
+      "$literal" "$work/python/$name" 2>/dev/null || fail "the Python literal $literal is not the path"
+  done
+
   case_begin "a folder beside the stock folder is fine"
   mkdir -p "$work/usr/share/libcamera-mine"
   run -- export "${sim[@]}" --target pisp -o "$work/usr/share/libcamera-mine/t.json"
   status_is 0
+
+  # A folder whose name only begins with the stock folder's is no stock
+  # folder: the path is refused because its folder does not exist, which
+  # also keeps the test from writing there.
+  local path
+  for path in /usr/share/libcamera-mine/t.json /usr/local/share/libcamera.old/t.json; do
+    if [ -e "${path%/*}" ]; then
+      echo "skipped: ${path%/*} exists on this machine"
+      continue
+    fi
+    case_begin "not a stock folder: $path"
+    run -- export "${sim[@]}" --target pisp -o "$path"
+    status_is 1; err_has "cannot write '$path': No such file or directory"; err_lacks "stay as they are"
+  done
 
   case_begin "a pisp module file does not go to bcm2835"
   "$TESSALY" convert --to pisp "$stored" -o "$work/pisp.json" 2>/dev/null

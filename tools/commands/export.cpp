@@ -32,18 +32,6 @@ bool insideFolder(const std::string& path, const std::string& folder) {
     return path == folder || path.rfind(folder + "/", 0) == 0;
 }
 
-// The path as a Python string literal.
-std::string pythonString(const std::string& text) {
-    std::string literal = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            literal += '\\';
-        }
-        literal += c;
-    }
-    return literal + "\"";
-}
-
 // The board that the device tree describes, each file that could not be
 // read named in a warning.
 std::optional<Board> boardOfThisMachine() {
@@ -169,7 +157,7 @@ int runExport(const Invocation& invocation) {
                         "  LIBCAMERA_RPI_TUNING_FILE=" + singleQuotedShellWord(absolute) + " rpicam-hello\n"
                         "  rpicam-still --tuning-file " + singleQuotedShellWord(absolute) + " -o picture.jpg\n"
                         "or in Python:\n"
-                        "  Picamera2(tuning=" + pythonString(absolute) + ")\n");
+                        "  Picamera2(tuning=" + pythonStringLiteral(absolute) + ")\n");
     return kExitOk;
 }
 
