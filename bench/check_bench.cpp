@@ -2,9 +2,10 @@
 // The checking library against libyaml's bare parse of the same text (the
 // events read one after the other, nothing built of them): a vc4 file and
 // its pisp conversion, read and checked for their targets. And the whole
-// work of `convert` to pisp (the input read, converted, the output read and
-// checked, the default modes compared) against the library's conversion
-// alone. Each timing shows the bytes of its input per second.
+// work of `convert` to pisp (the input read, converted, typed, the output
+// read and checked, the default modes compared) against the library's
+// conversion alone. And the typed text of a file against its check. Each
+// timing shows the bytes of its input per second.
 #include <yaml.h>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "harness.hpp"
 #include "ovelin_tessaly.hpp"
 #include "src/check/tuning_check.hpp"
+#include "src/check/typed_text.hpp"
 
 namespace bench {
 
@@ -91,7 +93,7 @@ void registerCheck(Harness& harness) {
             if (Ovelin::OvelinUtils::convertPISP(text) != 0) {
                 throw std::runtime_error("convertPISP left the text alone");
             }
-            const tessaly::Document output(std::move(text));
+            const tessaly::Document output(tessaly::typedText(text));
             const tessaly::Report report = tessaly::check(output, "pisp");
             benchmark::DoNotOptimize(report.errors);
             const auto changes = tessaly::defaultModeChanges(input, output);
@@ -106,7 +108,18 @@ void registerCheck(Harness& harness) {
             benchmark::DoNotOptimize(text.data());
         },
         vc4->size());
-    harness.compare("check", path + ": convert to pisp, checked, vs convertPISP alone", convertName, pispName);
+    harness.compare("check", path + ": convert to pisp, typed, checked, vs convertPISP alone", convertName, pispName);
+
+    // Typing reads the text once more and writes it: about what a check costs.
+    const std::string typedName = "check/typedText/pisp of " + path;
+    harness.time(
+        typedName,
+        [pisp] {
+            const tessaly::Document document(*pisp);
+            benchmark::DoNotOptimize(tessaly::typedText(document).data());
+        },
+        pisp->size());
+    harness.compare("check", "pisp of " + path + ": typed text vs check", typedName, "check/check/pisp of " + path);
 }
 
 }  // namespace bench

@@ -6,7 +6,8 @@
 // steps in C++. Beyond the conversion the module runs the gate of the tool's
 // convert: the text read once as libcamera reads it (libyaml) and as the
 // library reads it (strict JSON, no repeated key), and its layout looked
-// at. The second row leaves out that gate, which both sides run: what
+// at; after it, the result typed as libcamera's own files are. The second
+// row leaves out that gate and the typing, which both sides run: what
 // remains is the module's own cost, the text's way in and out of Python.
 #include <pybind11/embed.h>
 
@@ -19,6 +20,7 @@
 #include "harness.hpp"
 #include "ovelin_tessaly.hpp"
 #include "src/check/text_gate.hpp"
+#include "src/check/typed_text.hpp"
 
 namespace bench {
 
@@ -50,7 +52,7 @@ void registerPython(Harness& harness) {
             continue;
         }
         auto text = std::make_shared<py::str>(*input);
-        same += convertPisp(*text).cast<std::string>() == converted ? 1 : 0;
+        same += convertPisp(*text).cast<std::string>() == tessaly::typedText(converted) ? 1 : 0;
 
         const std::string name = "python/convert_pisp/" + path;
         const std::string floorName = "python/convertPISP/" + path;
@@ -65,19 +67,19 @@ void registerPython(Harness& harness) {
         });
         harness.compare("python", path + ": tessaly.convert_pisp vs convertPISP", name, floorName, kBindingTarget);
         // What convert_pisp does in C++, as the tool's convert does it.
-        const std::string stepsName = "python/gate+convertTuning/" + path;
+        const std::string stepsName = "python/gate+convertTuning+typedText/" + path;
         harness.time(stepsName, [input] {
             const tessaly::Document document(*input);
             benchmark::DoNotOptimize(tessaly::textRefusal(document, "<text>"));
             const tessaly::Conversion conversion =
                 tessaly::convertTuning(document, "<text>", "pisp", [](std::string&) { return 1; });
-            benchmark::DoNotOptimize(conversion.text.data());
+            benchmark::DoNotOptimize(tessaly::typedText(conversion.text).data());
         });
         harness.compare("python", path + ": tessaly.convert_pisp vs the same steps in C++", name, stepsName,
                         kBindingTarget);
     }
     const std::string all = std::to_string(std::size(files));
-    harness.check("python", "tessaly.convert_pisp gives the library's text", std::to_string(same) + " of " + all,
+    harness.check("python", "tessaly.convert_pisp gives the typed text of the library's", std::to_string(same) + " of " + all,
                   all + " of " + all);
 }
 

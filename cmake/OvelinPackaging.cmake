@@ -213,3 +213,13 @@ set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_CURRENT_LIST_DIR}/OvelinDebianCheck.cmake
 set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/OvelinDebianFinish.cmake")
 
 include(CPack)
+
+# `cmake --build BUILD --target uninstall` removes what the last install of
+# this build put in place (BUILD/install_manifest.txt).
+if(NOT TARGET uninstall)
+  add_custom_target(uninstall
+    COMMAND "${CMAKE_COMMAND}" -DOVELIN_MANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+      -P "${PROJECT_SOURCE_DIR}/cmake/OvelinUninstall.cmake"
+    COMMENT "Removing the files that the last install of this build put in place"
+    VERBATIM)
+endif()

@@ -11,6 +11,14 @@ set(OVELIN_CROSS_TRIPLET arm-linux-gnueabihf)
 set(OVELIN_CROSS_DEB_ARCH armhf)
 include("${CMAKE_CURRENT_LIST_DIR}/OvelinCrossToolchain.cmake")
 
-# The library's own code targets ARMv6 with VFPv2 (Pi 1 and Zero run the same
-# armhf userland); see src/CMakeLists.txt.
-set(OVELIN_ARMV6 ON CACHE BOOL "Compile the library's own code for ARMv6 with VFPv2")
+# Raspberry Pi OS's armhf userland also runs on ARMv6 boards (Pi 1, Zero),
+# while Debian's armhf compiler defaults to ARMv7 Thumb-2: every object of
+# this build, the library, the checking library, the tool, the emulator and
+# the Python extension alike, is compiled for ARMv6 in ARM state with
+# hard-float VFPv2. OVELIN_ARMV6 makes the test suite check that
+# (tests/platform).
+set(CMAKE_C_FLAGS_INIT "-marm -march=armv6 -mfpu=vfp -mfloat-abi=hard")
+# -Wno-psabi: GCC notes at each std::map or std::vector argument that GCC 7.1
+# changed how armhf passes it, which concerns code built by older compilers.
+set(CMAKE_CXX_FLAGS_INIT "-marm -march=armv6 -mfpu=vfp -mfloat-abi=hard -Wno-psabi")
+set(OVELIN_ARMV6 ON CACHE BOOL "The build targets ARMv6 with VFPv2: check every shipped object for it")

@@ -4,7 +4,10 @@
 //  - a text that is strict JSON gets the same verdict (loads or not, and the
 //    number of errors) once a blank follows each of its commas;
 //  - the reports as `check --json` prints them are valid UTF-8 and strict
-//    JSON.
+//    JSON;
+//  - a text that libcamera reads, with no repeated key, has a typed text that
+//    is strict JSON, reads as the same tree with the same verdicts, and is
+//    its own typed text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +17,11 @@
 
 #include "commands/check_output.hpp"
 #include "fuzz_check.hpp"
+#include "src/check/document.hpp"
 #include "src/check/json_scan.hpp"
 #include "src/tuning/nesting_guard.hpp"
 #include "src/check/tuning_check.hpp"
+#include "src/check/typed_text.hpp"
 
 namespace {
 
@@ -51,6 +56,19 @@ std::string spacedCommas(const std::string& text) {
     return out;
 }
 
+// The same tree: kinds, keys and scalars' texts.
+bool sameTree(const Node& a, const Node& b) {
+    if (a.kind != b.kind || a.key != b.key || a.text != b.text || a.children.size() != b.children.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.children.size(); ++i) {
+        if (!sameTree(a.children[i], b.children[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -73,6 +91,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             FUZZ_CHECK(again.loads() == reports[t].report.loads());
             FUZZ_CHECK(again.errors == reports[t].report.errors);
         }
+    }
+
+    if (!document.tree().fault() && document.tree().repeatedKeys().empty()) {
+        const std::string typed = typedText(document);
+        const Document again(typed);
+        FUZZ_CHECK(again.json().strict());
+        FUZZ_CHECK(!again.tree().fault());
+        FUZZ_CHECK(sameTree(again.tree().root(), document.tree().root()));
+        for (std::size_t t = 0; t < reports.size(); ++t) {
+            const Report typedReport = check(again, kTargets[t]);
+            FUZZ_CHECK(typedReport.loads() == reports[t].report.loads());
+            FUZZ_CHECK(typedReport.errors == reports[t].report.errors);
+        }
+        FUZZ_CHECK(typedText(again) == typed);
     }
 
     const std::string json = reportsAsJson(reports);

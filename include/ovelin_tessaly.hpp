@@ -252,9 +252,9 @@ public:
 
     /// @name Tuning conversions
     /// Both parse the text with Boost.PropertyTree's JSON reader, write and
-    /// read numbers with '.' as decimal point whatever the program's global
-    /// locale, and replace the caller's string only on success. The output
-    /// is compact JSON in which every value is a string, as
+    /// read numbers with a decimal point, not a comma, whatever the
+    /// program's global locale, and replace the caller's string only on
+    /// success. The output is compact JSON in which every value is a string, as
     /// Boost.PropertyTree writes it. A text whose arrays and objects nest
     /// deeper than 512 levels is refused with `json_parser_error` before the
     /// JSON reader runs, so that a malformed file cannot exhaust the stack;

@@ -142,6 +142,10 @@ std::string convertedText(const Document& document, const std::string& name, con
 // that the library's decompress throws: "it ends before its zlib stream
 // does, so it was cut short" for zlib's Z_BUF_ERROR.
 std::string inflateFault(const std::string& libraryMessage);
+// A tuning text as Python objects, typed as libcamera reads it: json.loads
+// of its typed text, so that numbers are ints and floats and booleans bools.
+// The text is one that libcamera reads. Needs the GIL.
+py::object typedTuning(const std::string& text);
 
 // Issues a Python warning of `category`. Needs the GIL.
 void warn(PyObject* category, const std::string& message);

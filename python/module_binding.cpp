@@ -490,7 +490,7 @@ public:
             py::gil_scoped_release release;
             gatedDocument(text, kStoredName);
         }
-        py::object tuning = py::module_::import("json").attr("loads")(text);
+        py::object tuning = typedTuning(text);
         if (!py::isinstance<py::dict>(tuning)) {
             throw Failure(ErrorKind::Tuning, std::string(kStoredName) + " is no tuning file: its top level is not a "
                                                                         "JSON object");
@@ -650,7 +650,7 @@ py::object exportTuning(const py::handle& bus, const std::optional<std::string>&
     for (const Finding& change : changes) {
         warn(tuningWarning(), formatFinding(exportedName, change));
     }
-    return py::module_::import("json").attr("loads")(exported);
+    return typedTuning(exported);
 }
 
 }  // namespace
@@ -674,7 +674,8 @@ void defineModule(py::module_& module) {
              "The tuning file that the module stores, as text, exactly as it was stored (about 3 ms per 64 "
              "bytes). Other threads run meanwhile.")
         .def("read_tuning", &Module::readTuning,
-             "The tuning file that the module stores, as a dict (json.loads of read_json()). A text that is no "
+             "The tuning file that the module stores, as a dict whose values are typed as libcamera reads them "
+             "(ints, floats, bools; other values str), whether the stored text quotes them or not. A text that is no "
              "JSON object, or that repeats a key, raises TuningError.")
         .def("write_json", &Module::writeJson, py::arg("text"), py::arg("verify") = true, py::kw_only(),
              py::arg("compare") = false,
@@ -695,7 +696,7 @@ void defineModule(py::module_& module) {
     module.def("export", &exportTuning, py::arg("bus") = 1, py::arg("target") = py::none(),
                "The module's tuning file for this board's libcamera pipeline, as the dict that "
                "Picamera2(tuning=...) takes: read from the module on bus, converted to the pipeline's layout "
-               "(legacy to vc4, and for pisp on to pisp), and checked.\n\n"
+               "(legacy to vc4, and for pisp on to pisp), and checked; its values are typed as read_tuning()'s.\n\n"
                "target (\"bcm2835\", \"vc4\" or \"pisp\") defaults to the board's pipeline. A file that "
                "libcamera would not load raises TuningError; each warning of the check, and each default AGC "
                "mode that the conversion changes, is a TuningWarning.");

@@ -27,6 +27,7 @@
 #include "src/tuning/grid_sizes.hpp"
 #include "text_arguments.hpp"
 #include "without_gil.hpp"
+#include "src/check/typed_text.hpp"
 
 namespace tessaly::python {
 
@@ -66,7 +67,7 @@ int legacyToVc4(std::string& text) {
 std::string convertTo(const std::string& layout, std::string text, const std::string& name) {
     return withoutGil([&] {
         const std::unique_ptr<Document> document = gatedDocument(std::move(text), name);
-        return convertedText(*document, name, layout);
+        return typedText(convertedText(*document, name, layout));
     });
 }
 
@@ -281,6 +282,15 @@ std::unique_ptr<Document> gatedDocument(std::string text, const std::string& nam
     return document;
 }
 
+py::object typedTuning(const std::string& text) {
+    std::string typed;
+    {
+        py::gil_scoped_release release;
+        typed = typedText(text);
+    }
+    return py::module_::import("json").attr("loads")(typed);
+}
+
 std::string convertedText(const Document& document, const std::string& name, const std::string& layout) {
     const Conversion conversion = convertTuning(document, name, layout, legacyToVc4);
     if (conversion.result != Conversion::Result::Refused) {
@@ -399,8 +409,10 @@ void defineTuning(py::module_& module) {
         [](TuningText text, const Label& name) { return convertTo("vc4", std::move(text.bytes), name.bytes); },
         py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName,
         "The tuning text in the vc4 layout: a legacy text becomes version 2 for \"bcm2835\"; a vc4 text comes "
-        "back unchanged.\n\n"
-        "The result is compact JSON in which every value is a string, as the library writes it. A text that "
+        "back with its tree unchanged.\n\n"
+        "The result is written as libcamera's own tuning files are: numbers and booleans where libcamera reads "
+        "them (each value's digits as they were), other values strings, indented as those files are; libcamera "
+        "reads it as it reads the library's text, in which every value is a string. A text that "
         "does not convert (also one that is not JSON or repeats a key) raises TuningError, naming the text as "
         "name.");
     module.def(
@@ -409,7 +421,7 @@ void defineTuning(py::module_& module) {
         py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName,
         "The tuning text in the pisp layout: a vc4 text is converted (lens-shading tables resampled to 32 x 32, "
         "the AGC metering modes and the \"rpi.dpc\" and \"rpi.denoise\" blocks from TEMPLATE), a legacy one "
-        "through vc4; a pisp text comes back unchanged.\n\n"
+        "through vc4; a pisp text comes back with its tree unchanged. The result is typed as convert()'s.\n\n"
         "A text that does not convert raises TuningError, naming the text as name.");
     module.def("check", &reportOn, py::arg("text"), py::arg("target") = py::none(), py::kw_only(),
                py::arg("name") = kDefaultTextName,
@@ -438,7 +450,7 @@ void defineTuning(py::module_& module) {
                "interpolation, as the pisp conversion resamples the lens-shading tables.\n\n"
                "Each side is from 1 to 64, the longest side of a lens-shading grid; another size raises "
                "ValueError.");
-    module.attr("TEMPLATE") = json_template;
+    module.attr("TEMPLATE") = typedTuning(json_template);
 }
 
 }  // namespace tessaly::python

@@ -34,7 +34,7 @@ __all__ = [
     "TuningWarning",
 ]
 
-TEMPLATE: str
+TEMPLATE: dict[str, Any]
 
 _Text = Union[str, bytes]
 

@@ -41,19 +41,26 @@ ensure_architecture() {
   as_root dpkg --add-architecture "$1"
 }
 
-# What building the library, the tool and the emulator needs; the test suite
-# needs GoogleTest as well, Python for the documents' link check, pybind11,
-# Python's development files, pytest and mypy (its stubtest) for the Python
-# module and its tests, doxygen for the API reference, and a headless
-# Chromium that renders the page of `tessaly show`
-# (tests/show/browser_test.py, in native builds).
-ensure_build_deps() {
-  ensure_packages cmake make g++ pkg-config libboost-dev zlib1g-dev libyaml-dev help2man
-}
-ensure_test_deps() {
-  ensure_build_deps
-  ensure_packages libgtest-dev jq python3 doxygen pybind11-dev python3-dev python3-pytest mypy chromium-headless-shell
-}
+# The Debian packages that each kind of build needs, one list each:
+# build_deps for the library, the tool and the emulator; python_deps for the
+# Python module besides; test_deps for the test suite besides (GoogleTest,
+# jq, Python with pytest (and mypy for the stub) for the documents' checks and the Python module's
+# tests, doxygen for the API reference, a headless Chromium that renders
+# the page of `tessaly show` in tests/show/browser_test.py); bench_deps for
+# the benchmarks (Google Benchmark, and the browser that opens that page).
+build_deps=(cmake make g++ pkg-config libboost-dev zlib1g-dev libyaml-dev help2man)
+python_deps=(pybind11-dev python3-dev)
+test_deps=(libgtest-dev jq python3 doxygen python3-pytest mypy chromium-headless-shell)
+bench_deps=(libbenchmark-dev chromium-headless-shell)
+ensure_build_deps() { ensure_packages "${build_deps[@]}"; }
+ensure_python_deps() { ensure_build_deps; ensure_packages "${python_deps[@]}"; }
+ensure_test_deps() { ensure_python_deps; ensure_packages "${test_deps[@]}"; }
+ensure_bench_deps() { ensure_python_deps; ensure_packages "${bench_deps[@]}"; }
+
+# CPack's Debian generator finds the programs with file and takes their
+# dependencies from dpkg-shlibdeps (dpkg-dev); lintian judges the packages.
+packaging_deps=(dpkg-dev file lintian)
+ensure_packaging_deps() { ensure_packages "${packaging_deps[@]}"; }
 
 # configure_and_build DIR [CMAKE_ARGS...]
 configure_and_build() {
@@ -66,11 +73,4 @@ configure_and_build() {
 # configuration has it.
 project_version() {
   sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$1/CMakeCache.txt"
-}
-
-# The benchmarks: Google Benchmark, the Python module's build, and the
-# browser that opens the page of show.
-ensure_bench_deps() {
-  ensure_build_deps
-  ensure_packages libbenchmark-dev pybind11-dev python3-dev chromium-headless-shell
 }

@@ -4,13 +4,13 @@
 # multiarch folder and leaves the tool without a search path, while the same
 # build installed into a scratch prefix runs its tool and the consumer
 # programs (tests/consumer/check_install.sh, which the suite also runs for
-# its own build as platform_install_consumers); then the Debian packages
+# its own build as platform_install_consumers) and its Python module imports
+# from ~/.local and another prefix (tests/python/check_install.sh, in the
+# suite as python_install); then the Debian packages
 # (scripts/check-packages).
 set -euo pipefail
 source "$(dirname "$0")/../lib/common.sh"
-# CPack's Debian generator finds the programs with file and takes their
-# dependencies from dpkg-shlibdeps; lintian judges the packages.
-ensure_packages dpkg-dev file lintian
+ensure_packaging_deps
 
 dir="$OVELIN_ROOT/build/ci-packages"
 configure_and_build "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVELIN_WERROR=ON \
@@ -32,6 +32,9 @@ say "the same build installed with --prefix elsewhere: the tool finds its librar
 OVELIN_CXX=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt") \
   OVELIN_MULTIARCH=$(dpkg-architecture -qDEB_HOST_MULTIARCH) \
   "$OVELIN_ROOT/tests/consumer/check_install.sh" "$dir"
+
+say "the same build's Python module installed into ~/.local and elsewhere, and imported there"
+"$OVELIN_ROOT/tests/python/check_install.sh" "$dir"
 
 say "Debian packages"
 "$OVELIN_ROOT/scripts/check-packages" "$dir"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "src/check/algorithm_registry.hpp"
 
+#include <iterator>
+
 namespace tessaly {
 
 // src/check/algorithm_list.inc, made by src/check/CMakeLists.txt from its
@@ -37,6 +39,10 @@ void checkAlgorithm(const Node& block, const Path& path, Findings& findings) {
     if (algorithm != nullptr) {
         applyTable(algorithm->table, Scope{block, path, findings});
     }
+}
+
+std::vector<const AlgorithmRules*> allAlgorithmRules() {
+    return {std::begin(kAlgorithms), std::end(kAlgorithms)};
 }
 
 ScalarKind memberKind(std::string_view algorithm, const std::vector<std::string>& steps) {

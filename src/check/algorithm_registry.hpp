@@ -40,6 +40,9 @@ void checkAlgorithm(const Node& block, const Path& path, Findings& findings);
 // scalar, or an unknown algorithm.
 ScalarKind memberKind(std::string_view algorithm, const std::vector<std::string>& steps);
 
+// Every algorithm's rules, in the order of the list of rule files.
+std::vector<const AlgorithmRules*> allAlgorithmRules();
+
 }  // namespace tessaly
 
 #endif  // TESSALY_CHECK_ALGORITHM_REGISTRY_HPP

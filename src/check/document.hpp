@@ -72,9 +72,9 @@ struct ReadFault {
 // libcamera's reader refuses a list or an object of more entries.
 constexpr std::size_t kMaxEntries = 1999;
 
-// libcamera's reader descends one call per list or object: it reads 2,000
-// levels (libcamera's own debug build was seen to load them, and to crash
-// at 10,000), and the checker reads no deeper.
+// libcamera's reader descends one call per list or object and has no limit
+// of its own: with an 8 MiB stack its debug build loads 5,437 levels and
+// crashes at 6,000. The checker reads 2,000 levels and no deeper.
 constexpr std::size_t kMaxDepth = 2000;
 
 // The text read as libcamera reads it. `root` is the missing node when the

@@ -17,8 +17,9 @@ const FileRuleRow kFileRules[] = {
     {FileRule::Unreadable, Refuse, "libcamera cannot read the text: {}",
      "it refuses the file; correct the text here"},
     {FileRule::TooDeep, Refuse, "{}",
-     "libcamera's reader overflows its stack on such a text and the camera program crashes; no tuning file nests "
-     "like this"},
+     "check reads no deeper; libcamera's reader takes stack for every level and has no limit of its own, so it "
+     "crashes the camera program at a depth that depends on its stack (past about 5,400 levels with 8 MiB); no "
+     "tuning file nests like this"},
     {FileRule::TooDeepForLibrary, Accepts, "nested {}",
      "libcamera reads it, the tool's library refuses it: convert and write cannot take it"},
     {FileRule::NotJson, Accepts, "loads in libcamera; not JSON: {}",
@@ -36,7 +37,8 @@ const FileRuleRow kFileRules[] = {
      "names: nothing at all will be tuned",
      "write \"version\": 2.0"},
     {FileRule::LegacyLayout, Loads, "the legacy layout",
-     "libcamera loads it with a deprecation warning, for bcm2835; 'tessaly convert --to vc4' makes version 2 of it"},
+     "libcamera reads it with a deprecation warning (\"This format of the tuning file will be deprecated soon!\"); "
+     "'tessaly convert --to vc4' makes version 2 of it"},
     {FileRule::LegacyWithAlgorithms, Loads,
      "\"target\" and \"algorithms\" but {}: libcamera reads the legacy layout and takes them for algorithm names, so "
      "nothing at all will be tuned",
@@ -64,6 +66,9 @@ const FileRuleRow kFileRules[] = {
     {FileRule::SdnWithoutDenoise, Loads, "\"rpi.sdn\" without \"rpi.denoise\"",
      "pisp takes its denoise tuning from \"rpi.denoise\" only, so the camera runs without denoise tuning; "
      "add an \"rpi.denoise\" block ('tessaly convert --to pisp' adds the template's)"},
+    {FileRule::DenoiseWithoutSdn, Loads, "\"rpi.denoise\" without \"rpi.sdn\"",
+     "bcm2835 takes its denoise tuning from \"rpi.sdn\" only, so the camera runs without denoise tuning; "
+     "add an \"rpi.sdn\" block"},
     {FileRule::DefaultModeChanged, Loads, "the default {} mode changes from \"{}\" to \"{}\"",
      "every program that sets no {} mode gets a different picture; move \"{}\" first to keep it"},
 };

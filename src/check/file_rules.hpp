@@ -36,6 +36,7 @@ enum class FileRule {
     UnknownBlock,
     NeuralAwb,
     SdnWithoutDenoise,
+    DenoiseWithoutSdn,
     DefaultModeChanged,
 };
 

@@ -65,6 +65,17 @@ std::size_t Report::count(Severity severity) const {
     return 0;
 }
 
+void sayIfItLoaded(Report& report) {
+    if (report.loads()) {
+        return;
+    }
+    for (Finding& finding : report.findings) {
+        if (finding.severity == Severity::Warning) {
+            finding.remedy.insert(0, "if it loaded, ");
+        }
+    }
+}
+
 void Findings::add(Severity severity, std::uint32_t line, std::uint32_t column, Path path, std::string what,
                    std::string remedy, bool aborts) {
     switch (severity) {

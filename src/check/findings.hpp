@@ -58,6 +58,11 @@ struct Report {
     std::size_t omitted() const { return errors + warnings + notes - findings.size(); }
 };
 
+/// On a report with an error (libcamera does not load the file), each
+/// warning's remedy starts "if it loaded, ": what libcamera would do with
+/// the member once the errors are mended.
+void sayIfItLoaded(Report& report);
+
 /// Findings kept per report; the rest are counted.
 constexpr std::size_t kKeptFindings = 1000;
 
@@ -88,6 +93,8 @@ public:
     const TargetSizes* sizes() const { return sizes_; }
     /// The target checked for.
     const std::string& target() const { return report_->target; }
+    /// The errors found so far.
+    std::size_t errors() const { return report_->errors; }
 
     /// A finding as it is given.
     void add(Severity severity, std::uint32_t line, std::uint32_t column, Path path, std::string what,

@@ -5,6 +5,9 @@
 #ifndef TESSALY_CHECK_MEMBER_CHECKS_HPP
 #define TESSALY_CHECK_MEMBER_CHECKS_HPP
 
+#include <initializer_list>
+#include <string>
+
 #include "src/check/rule_table.hpp"
 
 namespace tessaly {
@@ -15,8 +18,15 @@ void atLeastOne(const Scope& scope, const char* key, bool required, const char* 
                 const char* hint);
 
 // A list of modes that loads but leaves the camera without what programs
-// ask for: written as a list, or (when `needed`) empty, with `consequence`.
-void modeList(const Scope& scope, const char* key, bool needed, const char* consequence);
+// ask for: written as a list, or (when `needed`) empty, with `consequence`;
+// and a mode after the first whose name is none of the `selectable` ones
+// that camera programs set, so that it can never be chosen.
+void modeList(const Scope& scope, const char* key, bool needed, const std::string& consequence,
+              std::initializer_list<const char*> selectable);
+
+// A curve written as a bare number: one point, so that every input gives
+// the same output, with `consequence`.
+void constantCurve(const Scope& scope, const char* key, const char* consequence);
 
 // A member that must increase strictly over the entries of a list.
 struct Order {

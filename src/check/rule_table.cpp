@@ -72,6 +72,7 @@ std::string limitFault(const LimitRow& row, const Reading& reading, const Node& 
 Reaction failureOf(Style style) {
     switch (style) {
     case Style::Default:
+    case Style::DefaultLogged:
         return Reaction::Default;
     case Style::Required:
     case Style::IfPresent:
@@ -83,10 +84,46 @@ Reaction failureOf(Style style) {
     return Reaction::Refuse;
 }
 
+// libcamera's message of a row, its "{}" standing for the member's key.
+std::string saysOf(const Rule& rule) {
+    std::string says = rule.says != nullptr ? rule.says : "";
+    const std::size_t at = says.find("{}");
+    if (at != std::string::npos) {
+        says.replace(at, 2, rule.key);
+    }
+    return says;
+}
+
+// The first entry of a value that read as numbers that is NaN or infinite:
+// libcamera takes it as a number, and no range check stops it.
+const Node* nonFinite(const Rule& rule, const Node& node) {
+    if (rule.reader != Reader::Number && rule.reader != Reader::Curve && rule.reader != Reader::NumberList &&
+        rule.reader != Reader::RealNumberList && rule.reader != Reader::Matrix) {
+        return nullptr;
+    }
+    if (node.isScalar()) {
+        return std::isfinite(readAs(Reader::Number, node).number) ? nullptr : &node;
+    }
+    for (const Node& entry : entriesOf(node)) {
+        if (!std::isfinite(readAs(Reader::Number, entry).number)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 void applyValue(const Rule& rule, const Scope& scope) {
     const Node& node = scope.holder[rule.key];
     const bool optional = rule.style == Style::Default || rule.style == Style::IfPresent ||
                           rule.style == Style::IfPresentUnchecked;
+    const std::string says = saysOf(rule);
+    const char* const said = rule.says != nullptr ? says.c_str() : nullptr;
+    if (!node.exists() && rule.style == Style::DefaultLogged) {
+        scope.fault(Reaction::Loads, rule.key, node, "it is missing",
+                    "libcamera uses its built-in value, made for another module and lens (\"" + says + "\"); " +
+                        rule.hint);
+        return;
+    }
     if (!node.exists() && optional) {
         return;
     }
@@ -99,7 +136,7 @@ void applyValue(const Rule& rule, const Scope& scope) {
         if (!fault.empty()) {
             const std::string hint =
                 "give " + std::to_string(limit->wanted(*scope.out.sizes())) + " " + limit->fault;
-            scope.fault(limit->reaction, rule.key, node, fault, hint, rule.says);
+            scope.fault(limit->reaction, rule.key, node, fault, hint, said);
             return;
         }
     }
@@ -107,22 +144,23 @@ void applyValue(const Rule& rule, const Scope& scope) {
         if (rule.style == Style::Default && !node.exists()) {
             return;
         }
-        // libcamera's message belongs to its refusal; a value it ignores goes unmentioned.
+        // libcamera's message belongs to its refusal, or to a default it logs;
+        // a value it ignores silently goes unmentioned.
         const Reaction reaction = failureOf(rule.style);
-        scope.fault(reaction, rule.key, *reading.at, reading.why, rule.hint,
-                    counts || reaction == Reaction::Default ? nullptr : rule.says);
+        const bool logged = reaction != Reaction::Default || rule.style == Style::DefaultLogged;
+        scope.fault(reaction, rule.key, *reading.at, reading.why, rule.hint, counts || !logged ? nullptr : said);
         return;
     }
     if (limit != nullptr && !counts) {
         const std::string fault = limitFault(*limit, reading, node);
         if (!fault.empty()) {
-            scope.fault(limit->reaction, rule.key, node, fault, rule.hint, rule.says);
+            scope.fault(limit->reaction, rule.key, node, fault, rule.hint, said);
             return;
         }
     }
-    if (rule.reader == Reader::Number && !std::isfinite(reading.number)) {
-        scope.fault(Reaction::Loads, rule.key, node, shownValue(node) + " is taken as a number",
-                    "the camera is tuned with it as it is; write a finite number");
+    if (const Node* odd = nonFinite(rule, node)) {
+        scope.fault(Reaction::Loads, rule.key, *odd, shownValue(*odd) + " is taken as a number",
+                    "libcamera passes it through its checks and tunes the camera with it; write a finite number");
     }
 }
 
@@ -161,6 +199,28 @@ ScalarKind scalarKind(Reader reader) {
     return ScalarKind::None;
 }
 
+ScalarKind entryKind(Reader reader) {
+    switch (reader) {
+    case Reader::Curve:
+    case Reader::NumberList:
+    case Reader::RealNumberList:
+    case Reader::Matrix:
+        return ScalarKind::Number;
+    case Reader::RealUintList:
+    case Reader::UintObject:
+        return ScalarKind::Integer;
+    case Reader::Number:
+    case Reader::Int32:
+    case Reader::Uint8:
+    case Reader::Uint16:
+    case Reader::Uint32:
+    case Reader::Boolean:
+    case Reader::Text:
+        return ScalarKind::None;
+    }
+    return ScalarKind::None;
+}
+
 Path Scope::pathOf(const char* key, const Node& at) const {
     Path member = path.member(key);
     const Node& node = holder[key];
@@ -189,6 +249,7 @@ void applyTable(const Table& table, const Scope& scope) {
             rule.check(scope);
             break;
         case Rule::Op::Within:
+        case Rule::Op::Reads:
             break;
         }
     }
@@ -203,7 +264,10 @@ ScalarKind kindOf(const Table& table, const std::vector<std::string>& steps, std
         ScalarKind kind = ScalarKind::None;
         switch (rule.op) {
         case Rule::Op::Value:
-            kind = step == rule.key && first + 1 == steps.size() ? rule.kind() : ScalarKind::None;
+        case Rule::Op::Reads:
+            if (step == rule.key) {
+                kind = first + 1 == steps.size() ? rule.kind() : first + 2 == steps.size() ? rule.entries() : kind;
+            }
             break;
         case Rule::Op::Each:
             kind = step == rule.key ? kindOf(*rule.each, steps, first + 2) : ScalarKind::None;
@@ -223,6 +287,32 @@ ScalarKind kindOf(const Table& table, const std::vector<std::string>& steps, std
         }
     }
     return ScalarKind::None;
+}
+
+void listMembers(const Table& table, const std::vector<std::string>& down, std::vector<MemberRead>& out) {
+    for (const Rule& rule : table) {
+        std::vector<std::string> steps = down;
+        if (*rule.key != '\0') {
+            steps.emplace_back(rule.key);
+        }
+        switch (rule.op) {
+        case Rule::Op::Value:
+        case Rule::Op::Reads:
+            out.push_back({steps, rule.kind() != ScalarKind::None ? rule.kind() : rule.entries(),
+                           rule.kind() == ScalarKind::None});
+            break;
+        case Rule::Op::Each:
+            steps.emplace_back();
+            listMembers(*rule.each, steps, out);
+            break;
+        case Rule::Op::Within:
+            steps.insert(steps.end(), rule.levels, std::string());
+            listMembers(*rule.each, steps, out);
+            break;
+        case Rule::Op::Check:
+            break;
+        }
+    }
 }
 
 std::string countFault(Limit limit, std::size_t count, const Findings& out) {

@@ -26,6 +26,7 @@ enum class Style : std::uint8_t {
     IfPresent,           // missing: fine; present and unreadable: refused
     Unchecked,           // missing or unreadable: aborts
     IfPresentUnchecked,  // missing: fine; present and unreadable: aborts
+    DefaultLogged,       // missing or unreadable: the default is used, and libcamera logs `says`
 };
 
 // A check of a value that did read; each has its row in rule_table.cpp.
@@ -54,26 +55,32 @@ enum class ScalarKind : std::uint8_t {
 
 // The kind of scalar that `reader` reads.
 ScalarKind scalarKind(Reader reader);
+// The kind of the entries that `reader` reads in a list (a curve's, a
+// matrix's): None for a reader of a scalar.
+ScalarKind entryKind(Reader reader);
 
 struct Scope;
 using RuleCheck = void (*)(const Scope&);
 
 struct Rule {
     // Within: no check; says where a named rule applies a table, for kindOf.
-    enum class Op : std::uint8_t { Value, Each, Check, Within };
+    // Reads: no check; a member that a named rule reads, with `reader`.
+    enum class Op : std::uint8_t { Value, Each, Check, Within, Reads };
     Op op;
     const char* key;
     Reader reader;
     Style style;
     Limit limit;
     const char* hint;                // what to write instead
-    const char* says;                // libcamera's own message, where it has one
+    const char* says;                // libcamera's own message, where it has one; "{}" stands for `key`
     const std::vector<Rule>* each;   // Op::Each: the rules of every entry of the member; Op::Within: the table
     RuleCheck check;                 // Op::Check
     std::uint8_t levels;             // Op::Within: the entry steps between `key` and the table's members
 
     // How the row reads its member: None for a row that reads no scalar.
-    ScalarKind kind() const { return op == Op::Value ? scalarKind(reader) : ScalarKind::None; }
+    ScalarKind kind() const { return op == Op::Value || op == Op::Reads ? scalarKind(reader) : ScalarKind::None; }
+    // How it reads the entries of its member: None for a scalar or no row.
+    ScalarKind entries() const { return op == Op::Value || op == Op::Reads ? entryKind(reader) : ScalarKind::None; }
 };
 
 using Table = std::vector<Rule>;
@@ -96,6 +103,10 @@ inline Rule named(RuleCheck check) {
 inline Rule within(const char* key, std::uint8_t levels, const Table& table) {
     return Rule{Rule::Op::Within, key, Reader::Text, Style::Default, Limit::None, "", nullptr, &table, nullptr,
                 levels};
+}
+// The member `key` that a named rule reads with `reader`, for kindOf.
+inline Rule reads(const char* key, Reader reader) {
+    return Rule{Rule::Op::Reads, key, reader, Style::Default, Limit::None, "", nullptr, nullptr, nullptr, 0};
 }
 // Members with a default: a value that does not read is ignored.
 inline Rule number(const char* key) {
@@ -123,8 +134,21 @@ void applyTable(const Table& table, const Scope& scope);
 
 // How the rows of `table` read the member at `steps` (member keys, and an
 // index or a name for each entry of a list or of modes), from `first` on:
-// None when no row reads it as a scalar.
+// None when no row reads it as a scalar. An entry of a list that a row
+// reads (a curve's, a matrix's) has the kind of the list's entries.
 ScalarKind kindOf(const Table& table, const std::vector<std::string>& steps, std::size_t first = 0);
+
+// A member that the rows of a table read: the keys down to it ("" for each
+// entry on the way), and the kind of its scalars, the member's own or, with
+// `entries`, those of its entries.
+struct MemberRead {
+    std::vector<std::string> steps;
+    ScalarKind kind;
+    bool entries;
+};
+
+// Every member that the rows of `table` read, below the keys `down`.
+void listMembers(const Table& table, const std::vector<std::string>& down, std::vector<MemberRead>& out);
 
 // The fault of a table of `count` entries against the target's size for
 // `limit` (MeteringWeights, AlscTable or CacLut), or "" when it fits or the

@@ -55,16 +55,31 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
 namespace {
 
 // `text` copied, each UTF-8 sequence as it is, unless `escape` writes a
-// replacement for it: `escape(out, c, valid)` gets the sequence's first byte
-// and whether it starts a valid sequence (a byte that starts none is one
-// byte long), and returns whether it wrote one.
+// replacement for it: `escape(out, sequence, valid)` gets the sequence and
+// whether it is a valid one (a byte that starts none is one byte long), and
+// returns whether it wrote one.
+// The code point of a valid sequence that YAML does not allow written in a
+// text, so that libyaml would refuse it unescaped: a C1 control, the
+// byte-order mark, U+FFFE or U+FFFF; else 0.
+unsigned unwritableInYaml(std::string_view sequence) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(sequence[i]); };
+    if (sequence.size() == 2 && byte(0) == 0xC2 && byte(1) <= 0x9F) {
+        return byte(1);
+    }
+    if (sequence.size() == 3 && byte(0) == 0xEF) {
+        const unsigned code = 0xF000U | (byte(1) & 0x3FU) << 6U | (byte(2) & 0x3FU);
+        return code == 0xFEFF || code >= 0xFFFE ? code : 0;
+    }
+    return 0;
+}
+
 template <typename Escape>
 std::string rewritten(std::string_view text, Escape escape) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const std::size_t length = utf8SequenceLength(text, i);
-        if (!escape(out, static_cast<unsigned char>(text[i]), length != 0)) {
+        if (!escape(out, text.substr(i, length != 0 ? length : 1), length != 0)) {
             out.append(text, i, length);
         }
         i += length != 0 ? length : 1;
@@ -75,7 +90,8 @@ std::string rewritten(std::string_view text, Escape escape) {
 }  // namespace
 
 std::string escapedText(std::string_view text) {
-    return rewritten(text, [](std::string& out, unsigned char c, bool valid) {
+    return rewritten(text, [](std::string& out, std::string_view sequence, bool valid) {
+        const auto c = static_cast<unsigned char>(sequence[0]);
         if (c == '\\' || c == '"') {
             out += '\\';
             out += static_cast<char>(c);
@@ -95,7 +111,8 @@ std::string escapedText(std::string_view text) {
 }
 
 std::string printableText(std::string_view text) {
-    return rewritten(text, [](std::string& out, unsigned char c, bool valid) {
+    return rewritten(text, [](std::string& out, std::string_view sequence, bool valid) {
+        const auto c = static_cast<unsigned char>(sequence[0]);
         if (c < 0x20 || c == 0x7F || !valid) {
             out += hexByte(c, "\\x%02X");
             return true;
@@ -105,14 +122,19 @@ std::string printableText(std::string_view text) {
 }
 
 std::string quotedJson(std::string_view text) {
-    return "\"" + rewritten(text, [](std::string& out, unsigned char c, bool valid) {
+    return "\"" + rewritten(text, [](std::string& out, std::string_view sequence, bool valid) {
+        const auto c = static_cast<unsigned char>(sequence[0]);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
-        } else if (c < 0x20) {
+        } else if (c < 0x20 || c == 0x7F) {
             out += hexByte(c, "\\u%04x");
         } else if (!valid) {
             out += "\xEF\xBF\xBD";
+        } else if (const unsigned code = unwritableInYaml(sequence)) {
+            char escape[12];
+            std::snprintf(escape, sizeof escape, "\\u%04x", code);
+            out += escape;
         } else {
             return false;
         }
@@ -121,7 +143,8 @@ std::string quotedJson(std::string_view text) {
 }
 
 std::string htmlText(std::string_view text) {
-    return rewritten(text, [](std::string& out, unsigned char c, bool valid) {
+    return rewritten(text, [](std::string& out, std::string_view sequence, bool valid) {
+        const auto c = static_cast<unsigned char>(sequence[0]);
         switch (c) {
         case '&': out += "&amp;"; return true;
         case '<': out += "&lt;"; return true;
@@ -130,8 +153,11 @@ std::string htmlText(std::string_view text) {
         case '\'': out += "&#39;"; return true;
         default: break;
         }
-        if (c < 0x20 || c == 0x7F || !valid) {
-            out += hexByte(c, "\\x%02X");
+        const bool c1Control = sequence.size() == 2 && c == 0xC2 && static_cast<unsigned char>(sequence[1]) <= 0x9F;
+        if (c < 0x20 || c == 0x7F || !valid || c1Control) {
+            for (const char byte : sequence) {
+                out += hexByte(static_cast<unsigned char>(byte), "\\x%02X");
+            }
             return true;
         }
         return false;

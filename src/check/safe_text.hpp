@@ -22,12 +22,14 @@ std::string escapedText(std::string_view text);
 // \xNN, and nothing else changed: for file names in messages.
 std::string printableText(std::string_view text);
 
-// `text` as a JSON string, quoted; bytes that are not UTF-8 become U+FFFD.
+// `text` as a JSON string, quoted, which libyaml reads back as `text` too:
+// control characters, DEL, C1 controls, the byte-order mark, U+FFFE and
+// U+FFFF are escaped (\u001f), and bytes that are not UTF-8 become U+FFFD.
 std::string quotedJson(std::string_view text);
 
 // `text` for HTML, in an element or an attribute's quotation marks: &, <, >,
-// " and ' as character references, control characters and bytes that are
-// not UTF-8 as \xNN, as printableText() writes them.
+// " and ' as character references, control characters (C1 ones too) and
+// bytes that are not UTF-8 as \xNN, a byte each.
 std::string htmlText(std::string_view text);
 
 }  // namespace tessaly

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "src/check/algorithm_registry.hpp"
+#include "src/check/block_rules.hpp"
 #include "src/check/blocks.hpp"
 #include "src/check/document.hpp"
 #include "src/check/file_rules.hpp"
@@ -135,7 +136,8 @@ private:
                             {own, asked_, asked_, asked_}));
             return;
         }
-        const std::string why = layout.legacy() ? " (the legacy layout)" : " (it names no target)";
+        const std::string why = !target.exists()  ? (layout.legacy() ? " (the legacy layout)" : " (it names no target)")
+                                : " (a target that is not text is read as bcm2835)";
         add(fileFinding(FileRule::OtherTarget, 0, 0, Path(), {own + why, asked_, asked_, asked_}));
     }
 
@@ -158,8 +160,7 @@ private:
 
     void checkBlocks(const std::vector<Block>& blocks, const Layout& layout) {
         std::map<std::string, std::uint32_t> types;
-        const Block* sdn = nullptr;
-        bool denoise = false;
+        std::vector<CreatedBlock> created;
         for (const Block& block : blocks) {
             const Node& node = *block.node;
             const Node& enabled = node["enabled"];
@@ -196,12 +197,24 @@ private:
             if (!first.second) {
                 continue;
             }
-            sdn = name == "rpi.sdn" ? &block : sdn;
-            denoise = denoise || name == "rpi.denoise";
+            created.push_back({block.node, block.name, block.path});
             checkAlgorithm(node, block.path, findings_);
         }
-        if (sdn != nullptr && !denoise && report_.target == kTargetPisp) {
-            add(fileFinding(FileRule::SdnWithoutDenoise, sdn->node->memberLine(), sdn->node->memberColumn(), sdn->path));
+        denoiseTuning(created);
+        checkBetweenBlocks(created, findings_);
+    }
+
+    // Each pipeline takes its denoise tuning from one block and ignores the
+    // other's: pisp from "rpi.denoise", bcm2835 from "rpi.sdn".
+    void denoiseTuning(const std::vector<CreatedBlock>& created) {
+        const CreatedBlock* sdn = createdBlock(created, "rpi.sdn");
+        const CreatedBlock* denoise = createdBlock(created, "rpi.denoise");
+        const CreatedBlock* alone = report_.target == kTargetPisp && denoise == nullptr  ? sdn
+                                    : report_.target == kTargetVc4 && sdn == nullptr ? denoise
+                                                                                     : nullptr;
+        if (alone != nullptr) {
+            add(fileFinding(alone == sdn ? FileRule::SdnWithoutDenoise : FileRule::DenoiseWithoutSdn,
+                            alone->node->memberLine(), alone->node->memberColumn(), alone->path));
         }
     }
 
@@ -222,6 +235,7 @@ Document::~Document() = default;
 Report check(const Document& document, const std::string& target) {
     Report report;
     FileCheck(document, report, target).run();
+    sayIfItLoaded(report);
     std::stable_sort(report.findings.begin(), report.findings.end(), [](const Finding& a, const Finding& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });

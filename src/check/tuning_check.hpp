@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The checking library: whether libcamera's Raspberry Pi pipeline loads a
-// tuning file, and what it would silently do otherwise than the file means.
-// It reads a text as libcamera reads it (libyaml), applies the file-level
-// rules and every algorithm's rules for a target, and gives a report as
-// data. It never prints and never exits; the tool, a binding or a GUI show
-// the report as they need.
+/// @file
+/// The checking library: whether libcamera's Raspberry Pi pipeline loads a
+/// tuning file, and what it would silently do otherwise than the file means.
+/// It reads a text as libcamera reads it (libyaml), applies the file-level
+/// rules and every algorithm's rules for a target, and gives a report as
+/// data. It never prints and never exits; the tool, a binding or a GUI show
+/// the report as they need.
 #ifndef TESSALY_CHECK_TUNING_CHECK_HPP
 #define TESSALY_CHECK_TUNING_CHECK_HPP
 
@@ -22,6 +23,7 @@
 #include "src/check/path.hpp"
 #include "src/check/targets.hpp"
 
+/// The checking library's names.
 namespace tessaly {
 
 class YamlTree;
@@ -73,6 +75,8 @@ struct TuningLayout {
     bool hasTarget = false;   ///< it has a "target"
     std::string target;       ///< its text ("" for a list or an object)
 };
+
+/// The layout of `document`'s top level, as libcamera's tree reads it.
 TuningLayout layoutOf(const Document& document);
 
 /// "legacy", "vc4", "pisp", "vc4 without a target" or

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The checking library: the tree it reads, the value readers, how its rule
-// tables say a member is read, the JSON scan and its repair, and its verdict
-// against libcamera's on labelled fixtures.
+// tables say a member is read, the JSON scan and its repair, its verdict and
+// findings against libcamera's on labelled fixtures, and its findings on
+// libcamera's own files.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "src/check/algorithm_registry.hpp"
 #include "src/check/document.hpp"
+#include "src/check/report_text.hpp"
 #include "src/check/tuning_check.hpp"
 #include "src/check/value_readers.hpp"
 #include "test_data.hpp"
@@ -259,7 +261,8 @@ TEST(Check, KeepsAThousandFindingsAndCountsTheRest) {
     EXPECT_EQ(report.omitted(), 4500U - kKeptFindings);
 }
 
-// Each fixture with libcamera's own verdict for its target.
+// Each fixture with libcamera's own verdict for its target and, where the
+// row gives one, the finding that shows the rule: its path and severity.
 TEST(Check, AgreesWithLibcameraOnTheLabelledFixtures) {
     std::istringstream table(testData("check/libcamera/verdicts.txt"));
     std::string row;
@@ -268,14 +271,29 @@ TEST(Check, AgreesWithLibcameraOnTheLabelledFixtures) {
         if (row.empty() || row[0] == '#') {
             continue;
         }
-        const std::size_t bar = row.find('|');
-        const std::size_t second = row.find('|', bar + 1);
-        const std::string file = row.substr(0, bar);
-        const std::string target = row.substr(bar + 1, second - bar - 1);
-        const int verdict = std::stoi(row.substr(second + 1));
+        std::vector<std::string> fields;
+        std::istringstream cells(row);
+        for (std::string cell; std::getline(cells, cell, '|');) {
+            fields.push_back(cell);
+        }
+        ASSERT_TRUE(fields.size() == 3 || fields.size() == 5) << row;
+        const std::string& file = fields[0];
+        const std::string& target = fields[1];
+        const int verdict = std::stoi(fields[2]);
         const Report report = checkText(testData("check/libcamera/" + file), target);
         EXPECT_EQ(report.loads(), verdict == 0) << file << " for " << target << ": libcamera says " << verdict;
-        if (verdict == 134) {
+        if (fields.size() == 5) {
+            const Finding* shown = nullptr;
+            for (const Finding& finding : report.findings) {
+                if (finding.path.text() == fields[3] && severityName(finding.severity) == fields[4]) {
+                    shown = &finding;
+                    break;
+                }
+            }
+            EXPECT_NE(shown, nullptr) << file << " for " << target << ": no " << fields[4] << " at " << fields[3];
+            EXPECT_TRUE(shown == nullptr || verdict != 134 || shown->aborts)
+                << file << ": libcamera aborts, and the finding at " << fields[3] << " does not say so";
+        } else if (verdict == 134) {
             const bool aborts = std::any_of(report.findings.begin(), report.findings.end(),
                                             [](const Finding& f) { return f.aborts; });
             EXPECT_TRUE(aborts) << file << ": libcamera aborts, and no finding says so";
@@ -283,6 +301,61 @@ TEST(Check, AgreesWithLibcameraOnTheLabelledFixtures) {
         ++rows;
     }
     EXPECT_GT(rows, 0);
+}
+
+// Findings whose words matter: libcamera's own message, what it does in
+// place of what the file means, and a warning on a file that does not load
+// saying what libcamera would do if it loaded.
+TEST(Check, SaysWhatLibcameraDoesInItsOwnWords) {
+    struct Case {
+        const char* file;
+        const char* target;
+        const char* path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"awb_transverse_zero.json", "bcm2835", "algorithms[0].\"rpi.awb\".transverse_pos",
+         "(\"AwbConfig: transverse_pos/neg must be > 0\")"},
+        {"target_list.json", "pisp", "", "the file is for bcm2835 (a target that is not text is read as bcm2835)"},
+        {"agc_metering_none_pisp.json", "pisp", "algorithms[0].\"rpi.agc\".metering_modes",
+         "the hardware's weights are programmed from past the end of the empty table"},
+        {"awb_ct_curve_nan_first.json", "bcm2835", "algorithms[0].\"rpi.awb\".ct_curve[0]",
+         "; write the colour temperature as a number"},
+        {"awb_empty.json", "bcm2835", "algorithms[0].\"rpi.awb\"",
+         "(\"Bayesian AWB mis-configured - switch to Grey method\")"},
+        {"af_speed_missing.json", "bcm2835", "algorithms[0].\"rpi.af\".speeds.normal.retrigger_delay",
+         "(\"Missing parameter \"retrigger_delay\"\")"},
+        {"alsc_corner_text_asymmetry.json", "bcm2835", "algorithms[0].\"rpi.alsc\".corner_strength",
+         "; if it loaded, libcamera ignores it and uses its default;"},
+        {"cac_vc4_one.json", "bcm2835", "algorithms[0].\"rpi.cac\"", "; libcamera loads the block, and it does nothing"},
+    };
+    for (const Case& c : cases) {
+        const Report report = checkText(testData(std::string("check/libcamera/") + c.file), c.target);
+        const Finding* finding = findingAt(report, c.path);
+        ASSERT_NE(finding, nullptr) << c.file << ": nothing at " << c.path;
+        EXPECT_NE(finding->message().find(c.says), std::string::npos) << c.file << ": " << finding->message();
+    }
+}
+
+// libcamera's own files, each for its own target: only the findings that are
+// true of them, word for word.
+TEST(Check, MakesOfLibcamerasOwnFilesOnlyTheirTrueFindings) {
+    std::istringstream table(testData("stock/findings.txt"));
+    std::vector<std::string> expected;
+    for (std::string row; std::getline(table, row);) {
+        if (!row.empty() && row[0] != '#') {
+            expected.push_back(row);
+        }
+    }
+    std::vector<std::string> found;
+    for (const char* file : {"stock/pisp/imx477.json", "stock/vc4/ov64a40.json"}) {
+        const Report report = checkText(testData(file));
+        EXPECT_TRUE(report.loads()) << file;
+        for (const Finding& finding : report.findings) {
+            found.push_back(formatFinding(file, finding));
+        }
+    }
+    EXPECT_EQ(found, expected);
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # Installs a build into a scratch prefix (cmake --install --prefix), checks
 # the installed files, builds the consumer program against them once through
-# pkg-config and once through find_package(OvelinTessaly), and runs both and
-# the installed tool on its emulated module.
+# pkg-config and once through find_package(OvelinTessaly), runs both and
+# the installed tool on its emulated module, and removes it all again with
+# the build's uninstall target.
 #   check_install.sh BUILD_DIR [EMULATOR...]
 # EMULATOR runs programs of a cross build (CMAKE_CROSSCOMPILING_EMULATOR).
 # OVELIN_CXX is the build's C++ compiler; OVELIN_MULTIARCH the target's multiarch
@@ -60,3 +61,8 @@ tool=("${run[@]}" "$prefix/bin/tessaly")
 "${tool[@]}" probe --sim-fast --sim-state "$scratch/module.state"
 "${tool[@]}" read --sim-fast --sim-state "$scratch/module.state" -o "$scratch/stored.json"
 cmp "$scratch/stored.json" "$source_dir/tests/data/vc4-v2/imx477.json" || fail "the installed tool read something else"
+
+echo "the uninstall target removes every installed file"
+cmake --build "$build" --target uninstall >"$scratch/uninstall.log" || { cat "$scratch/uninstall.log"; fail "the uninstall target failed"; }
+left=$(find "$prefix" ! -type d)
+[ -z "$left" ] || fail "the uninstall target left: $left"

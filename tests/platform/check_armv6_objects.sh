@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: LGPL-2.1-or-later
-# Every object file of the library must be built for ARMv6 with hard-float
-# VFPv2: readelf -A shows Tag_CPU_arch v6, Tag_FP_arch VFPv2 and arguments in
-# VFP registers, and no Advanced SIMD. The linked .so is not checked: the
-# start files it takes from the toolchain are ARMv7.
+# Every object file given must be built for ARMv6 with hard-float VFPv2:
+# readelf -A shows Tag_CPU_arch v6, Tag_FP_arch VFPv2 and arguments in VFP
+# registers, and no Advanced SIMD. The linked programs and libraries are not
+# checked: the start files they take from the toolchain are ARMv7.
 #   check_armv6_objects.sh OBJECT...
 set -euo pipefail
 readelf_tool="${READELF:-readelf}"

@@ -40,8 +40,10 @@ def test_export_for_a_target_named(on_board, name, target):
 def test_export_off_a_raspberry_pi_asks_for_the_target(on_board, board):
     on_board(board)
     with pytest.raises(tessaly.Error, match='this machine is no Raspberry Pi that tessaly knows: name the pipeline '
-                                            'with target="bcm2835" or target="pisp"'):
+                                            'with target="bcm2835" or target="pisp"') as raised:
         tessaly.export()
+    # No subclass names this cause: it is tessaly.Error itself.
+    assert type(raised.value) is tessaly.Error
 
 
 def test_export_of_an_unknown_target():
@@ -89,7 +91,7 @@ def test_export_converts_a_legacy_file(emulated):
                                    'tuning = tessaly.export(target="vc4"); '
                                    'result = [tuning["version"], tuning["target"], len(tuning["algorithms"])]'))
     legacy = json.loads((DATA / "legacy" / "imx477.json").read_text())
-    assert outcome.result == ["2", "bcm2835", len(legacy)]
+    assert outcome.result == [2, "bcm2835", len(legacy)]
 
 
 def test_export_warns_of_a_changed_default_mode(emulated):
@@ -111,3 +113,59 @@ result = [tuning["target"], [str(w.message) for w in caught if w.category is tes
 def test_export_says_why_the_module_gave_nothing(emulated):
     outcome = emulated('tessaly.export(target="pisp")', SIZE="0xFFFFFFFF")
     assert outcome.error == "StoredDataError" and "nothing is stored" in outcome.message
+
+
+# What a Picamera2 program does with the dict, as on a Pi 4 with libcamera's
+# own vc4 file: the answers of a Pi 4.
+PICAMERA2_LINES = """
+def find(tuning, name):
+    if "version" in tuning and tuning["version"] >= 2:
+        return next(block[name] for block in tuning["algorithms"] if name in block)
+    return tuning[name]
+t = tessaly.export()
+normal = find(t, "rpi.agc")["channels"][0]["exposure_modes"]["normal"]
+result = [normal["shutter"][0] * 2, normal["shutter"][-1] / 1000, max(normal["gain"]) * 1.5,
+          bool(find(t, "rpi.nn.awb")["enabled"]), t["version"] == 2]
+"""
+PI4_ANSWERS = [200, 66.666, 24.0, False, True]
+
+
+def as_strings(value):
+    """The tree with every value a string, as the library writes it."""
+    if isinstance(value, dict):
+        return {key: as_strings(member) for key, member in value.items()}
+    if isinstance(value, list):
+        return [as_strings(entry) for entry in value]
+    return json.dumps(value) if isinstance(value, bool) else str(value)
+
+
+@pytest.mark.parametrize("board", ["pi4", "pi5"])
+@pytest.mark.parametrize("stored", ["typed", "strings"])
+def test_a_picamera2_program_gets_the_pi4_answers(emulated, on_board, tmp_path, board, stored):
+    """On a Pi 4 and a Pi 5 alike, from the module's typed text or from the
+    library's, in which every value is a string."""
+    on_board(board)
+    path = DATA / "vc4-v2" / "imx477.json"
+    if stored == "strings":
+        path = tmp_path / "strings.json"
+        path.write_text(json.dumps(as_strings(json.loads(STORED))))
+    outcome = emulated(stored_then(path, PICAMERA2_LINES))
+    assert outcome.result == PI4_ANSWERS
+
+
+def test_read_tuning_types_a_text_of_strings(emulated, tmp_path):
+    """Typed as libcamera reads each member; a text member stays a string
+    even where it looks like a number."""
+    path = tmp_path / "strings.json"
+    path.write_text('{"version": "2.0", "target": "bcm2835", "algorithms": [{"rpi.agc": {"channels": [{"base_ev": "1",'
+                    ' "exposure_modes": {"normal": {"shutter": ["100", "66666"], "gain": ["1.0", "8"]}},'
+                    ' "constraint_modes": {"normal": [{"bound": "7", "q_lo": "0.98"}]}}]}},'
+                    ' {"rpi.black_level": {"black_level": "4096", "note": "1e400"}}, {"x.y": {"enabled": "false"}}]}')
+    outcome = emulated(stored_then(path, "result = tessaly.Module(1).read_tuning()"))
+    tuning = outcome.result
+    channel = tuning["algorithms"][0]["rpi.agc"]["channels"][0]
+    assert tuning["version"] == 2.0 and isinstance(tuning["version"], float)
+    assert channel["base_ev"] == 1 and channel["exposure_modes"]["normal"] == {"shutter": [100, 66666], "gain": [1.0, 8]}
+    assert channel["constraint_modes"]["normal"] == [{"bound": "7", "q_lo": 0.98}]
+    assert tuning["algorithms"][1]["rpi.black_level"] == {"black_level": 4096, "note": "1e400"}
+    assert tuning["algorithms"][2]["x.y"] == {"enabled": False}

@@ -120,12 +120,13 @@ def test_stubtest_finds_the_stub_true_to_the_extension(tmp_path):
 # the lines marked "refused", and only those.
 PROGRAM = """\
 from tessaly import *
+import json
 import tessaly
 report: Report = check("{}", "pisp")
 findings: list[Finding] = report.findings
 where: Board | None = board()
 table: list[float] = resample_table([1.0, 2.0, 3.0, 4.0], 2, 2, 3, 3)
-text: str = convert_pisp(convert(TEMPLATE))
+text: str = convert_pisp(convert(json.dumps(TEMPLATE)))
 errors: list[type[Error]] = [TuningError, StoredDataError, BusError]
 tessaly.Board()  # refused
 Report()  # refused

@@ -80,9 +80,12 @@ def test_a_refusal_names_the_fault(function, text, first, hint, path):
 
 
 def test_a_text_of_its_layout_comes_back_unchanged():
+    """Its tree unchanged, in the layout of libcamera's own files, which the
+    vc4 file of libcamera has already but for an empty block."""
     vc4 = (DATA / "vc4-v2" / "imx477.json").read_text()
     pisp = tessaly.convert_pisp(vc4)
-    assert tessaly.convert(vc4) == vc4
+    assert json.loads(tessaly.convert(vc4)) == json.loads(vc4)
+    assert tessaly.convert(vc4) == vc4.replace('"rpi.sync":\n            {\n            }', '"rpi.sync": { }') + "\n"
     assert tessaly.convert_pisp(pisp) == pisp
 
 
@@ -261,7 +264,11 @@ def test_resample_table_takes_the_longest_side():
 
 
 def test_the_template_is_the_tools(tool):
-    assert tessaly.TEMPLATE.encode() == tool("template").stdout
+    """A dict of the tool's template, its numbers ints and floats."""
+    assert tessaly.TEMPLATE == json.loads(tool("template").stdout)
+    assert tessaly.TEMPLATE["rpi.black_level"]["black_level"] == 4096
+    assert tessaly.TEMPLATE["rpi.lux"]["reference_aperture"] == 1.0
+
 
 
 @pytest.mark.parametrize("path, target", [(VC4[0], None), (LEGACY[0], None), (VC4[0], "pisp")],

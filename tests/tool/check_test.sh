@@ -113,7 +113,7 @@ group_check() {
       513|2000) status_is 0
         out_has "deep.json:1: note: nested deeper than 512 arrays and objects; libcamera reads it, the tool's library refuses it" ;;
       *) status_is 1
-        out_has "deep.json:1: error: nested deeper than 2000 lists and objects; libcamera's reader overflows its stack" ;;
+        out_has "deep.json:1: error: nested deeper than 2000 lists and objects; check reads no deeper; libcamera's reader takes stack for every level" ;;
     esac
   done
 
@@ -184,12 +184,12 @@ legacy_named_v2.json||0|3: warning: "target" and "algorithms" but no "version": 
 legacy_named_v2.json|pisp|1|2: error: target: the file is for bcm2835, not for pisp; the pisp pipeline refuses a file for another target; check it for its own target, or use a fi|does not load on pisp (1 error, 1 warning)
 weights_block.json||1|5: error: algorithms[0]."rpi.agc".metering_modes.matrix.weights: 14 weights, where bcm2835 needs 15; libcamera refuses the file ("AgcMeteringMode: Inc|does not load on bcm2835 (1 error, 1 warning)
 weights_pisp.json||1|8: error: algorithms[1]."rpi.agc".channels[0].metering_modes.spot.weights: 3 weights, where pisp needs 225; libcamera refuses the file ("AgcMeteringMo|does not load on pisp (2 errors, 2 warnings)
-alsc_sizes.json||1|6: error: algorithms[0]."rpi.alsc".luminance_lut: 3 values, where bcm2835 needs 192; libcamera refuses the file ("Invalid number of entries in LSC tab|does not load on bcm2835 (4 errors)
+alsc_sizes.json||1|6: error: algorithms[0]."rpi.alsc".luminance_lut: 3 values, where bcm2835 needs 192; libcamera refuses the file ("Invalid number of entries in LSC tab|does not load on bcm2835 (4 errors, 1 warning)
 cac_luts.json||1|5: error: algorithms[0]."rpi.cac".lut_rx: 2 values, where bcm2835 needs 1; libcamera refuses the file ("Bad CAC lut_rx table"); the bcm2835 hardware h|does not load on bcm2835 (1 error)
 cac_some_luts.json||0||loads on bcm2835
 two_dpc.json||1|7: error: algorithms[2]."rpi.dpc": a second block of the algorithm type "dpc" (the first is at line 5); libcamera refuses the file ("Algorithm type 'd|does not load on bcm2835 (1 error)
 hdr_faults.json||1|6: error: algorithms[0]."rpi.hdr".Unmerged: the mode has no cadence; libcamera aborts the camera program ("No cadence for HDR mode"); give the mode a |does not load on bcm2835 (4 errors)
-not_integer.json||1|8: error: algorithms[3]."rpi.hdr".Mode.cadence[1]: "2e0" is not an integer from 0 to 4294967295; libcamera aborts the camera program; give a list of A|does not load on bcm2835 (2 errors, 2 warnings)
+not_integer.json||1|8: error: algorithms[3]."rpi.hdr".Mode.cadence[1]: "2e0" is not an integer from 0 to 4294967295; libcamera aborts the camera program; give a list of A|does not load on bcm2835 (2 errors, 9 warnings)
 not_boolean.json||0|5: warning: algorithms[0]."rpi.sdn".enabled: "True" is not a boolean; libcamera ignores it and runs the block; write true or false|loads on bcm2835 (1 warning)
 unknown_block.json||0|7: warning: algorithms[1]."rpi.focus": no algorithm is called "rpi.focus"; libcamera skips the block ("No algorithm found"); remove it or correct its |loads on bcm2835 (1 warning)
 sdn_pisp.json||0|6: warning: algorithms[1]."rpi.sdn": "rpi.sdn" without "rpi.denoise"; pisp takes its denoise tuning from "rpi.denoise" only, so the camera runs withou|loads on pisp (1 warning)
@@ -247,7 +247,7 @@ group_repair() {
   err_has "--repair removes the trailing commas (lines 6, 7, 8 and 9)"
 
   case_begin "convert --repair removes only the trailing commas"
-  run -- convert --repair --to vc4 "$trailing"
+  run -- convert --repair --library-text --to vc4 "$trailing"
   status_is 0; err_has "tessaly: $trailing: --repair removed the trailing commas on lines 6, 7, 8 and 9"
   out_is_file <(sed -e '6s/4096, }/4096 }/' -e '7s/3,$/3/' -e '8s/} },$/} }/' -e '9s/],$/]/' "$trailing")
   grep -qF '"a comma, then ] or } in a string,]"' "$work/out" || fail "the string changed"
@@ -264,7 +264,7 @@ group_repair() {
   case_begin "write --repair stores the repaired text"
   run -- write "${sim[@]}" --yes --repair "$trailing"
   status_is 0; err_has "--repair removed the trailing commas on lines 6, 7, 8 and 9"
-  "$TESSALY" convert --repair --to vc4 "$trailing" >"$work/repaired.json" 2>/dev/null
+  "$TESSALY" convert --repair --library-text --to vc4 "$trailing" >"$work/repaired.json" 2>/dev/null
   stored_is "$work/repaired.json"
 }
 
@@ -281,14 +281,14 @@ group_convert_check() {
   sed -e 's/"matrix"/"first"/; s/"spot"/"matrix"/; s/"first"/"spot"/' \
     "$OVELIN_TEST_DATA/vc4-v2/imx290.json" >"$work/spot.json"
   run -- convert "$work/spot.json"
-  status_is 0; out_has '"target":"pisp"'
+  status_is 0; out_has '"target": "pisp"'
   err_has 'the default metering mode changes from "spot" to "centre-weighted"'; err_lines_are 1
 
   case_begin "a file whose first metering mode is centre-weighted keeps it: no warning"
   sed -e 's/"matrix"/"first"/; s/"centre-weighted"/"matrix"/; s/"first"/"centre-weighted"/' \
     "$OVELIN_TEST_DATA/vc4-v2/imx290.json" >"$work/centre.json"
   run -- convert "$work/centre.json"
-  status_is 0; out_has '"target":"pisp"'; err_empty
+  status_is 0; out_has '"target": "pisp"'; err_empty
 
   case_begin "to pisp: imx477 keeps its defaults, and the result loads"
   run -- convert "$OVELIN_TEST_DATA/vc4-v2/imx477.json"

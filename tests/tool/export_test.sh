@@ -55,7 +55,9 @@ TABLE
 
   case_begin "a vc4 module file goes to bcm2835 unchanged"
   run TESSALY_DEVICE_TREE="$work/dt/pi4/compatible" -- export "${sim[@]}" -o "$work/vc4.json"
-  status_is 0; same_file "$work/vc4.json" "$stored"; err_has "has the vc4 layout already"
+  status_is 0; same_tree "$work/vc4.json" "$stored"; err_has "has the vc4 layout already"
+  run TESSALY_DEVICE_TREE="$work/dt/pi4/compatible" -- export "${sim[@]}" --library-text -o "$work/vc4.json"
+  status_is 0; same_file "$work/vc4.json" "$stored"
 
   case_begin "a legacy module file is converted to version 2"
   store "$legacy"
@@ -108,10 +110,12 @@ TABLE
   status_is 1; no_file "$work/comma-out.json"
   err_has "the module's tuning file:5: a trailing comma, which libcamera accepts"; err_has "--repair removes"
   current="--repair"
-  run -- export "${sim[@]}" --target bcm2835 -o "$work/comma-out.json" --repair
+  run -- export "${sim[@]}" --target bcm2835 -o "$work/comma-out.json" --repair --library-text
   status_is 0; err_has "--repair"
   sed '5s/,$//' "$work/comma.json" >"$work/comma-repaired.json"
   same_file "$work/comma-out.json" "$work/comma-repaired.json"
+  run -- export "${sim[@]}" --target bcm2835 -o "$work/comma-out.json" --repair
+  status_is 0; same_tree "$work/comma-out.json" "$work/comma-repaired.json"
   "$TESSALY" check "$work/comma-out.json" >/dev/null 2>&1 || fail "check does not pass the repaired file"
 
   case_begin "the default metering mode that the pisp conversion changes is named"
@@ -340,17 +344,26 @@ empty|no
 TABLE
 
   # A kernel driver that owns the address, and another command that holds
-  # the module: neither is disturbed.
-  case_begin "a bound driver's bus is not looked at"
+  # the module: neither is disturbed. Real buses are the emulator's here
+  # too, preloaded without --simulate, as probe meets them (write_safety_test
+  # driver); an emulated bus has no kernel driver.
   mkdir -p "$work/sys/bus/i2c/drivers/ovcam" "$work/sys/bus/i2c/devices/3-000c"
   ln -s ../../../../bus/i2c/drivers/ovcam "$work/sys/bus/i2c/devices/3-000c/driver"
+  case_begin "a bound driver's bus is not looked at"
   rm -f "$work/transcript"
-  run "${buses[@]}" OVELIN_SIM_TRANSCRIPT="$work/transcript" -- detect "${sim[@]}" -y
+  run "${buses[@]}" LD_PRELOAD="$SIM_PRELOAD" OVELIN_SIM_STATE="$work/preloaded.state" \
+    OVELIN_SIM_TRANSCRIPT="$work/transcript" -- detect -y
   status_is 0
-  grep -qE "^/dev/i2c-3\* +emulated bus +not looked at: the kernel driver 'ovcam' owns the address$" "$work/out" ||
-    fail "bus 3 row"
+  grep -qE "^/dev/i2c-3 +unknown adapter +not looked at: the kernel driver 'ovcam' owns the address$" "$work/out" ||
+    fail "bus 3 row: $(cat "$work/out")"
   out_has "module, version 0x00020003"
   ! grep -qE '^(rdwr|select|write) 3' "$work/transcript" || fail "bus 3 was talked to"
+  case_begin "a bound driver's bus is not looked at: probe"
+  run "${buses[@]}" LD_PRELOAD="$SIM_PRELOAD" OVELIN_SIM_STATE="$work/preloaded.state" -- probe --bus 3
+  status_is 1; err_has "tessaly: the kernel driver 'ovcam' owns address 0x0c on i2c-3"
+  case_begin "an emulated bus has no kernel driver"
+  run "${buses[@]}" -- detect "${sim[@]}" -y
+  status_is 0; grep -qE '^/dev/i2c-3\* +emulated bus +module, version 0x00020003$' "$work/out" || fail "bus 3 row"
   rm -rf "$work/sys/bus"
 
   case_begin "detect waits for the command that holds the module"
@@ -365,9 +378,21 @@ TABLE
   run OVELIN_SIM_FORBIDDEN_BUSES=2 -- detect "${sim[@]}"
   status_is 0; err_empty; out_has "cannot open: Permission denied"
 
-  case_begin "no bus at all"
-  run OVELIN_SIM_BUSES= -- detect "${sim[@]}" -y
-  status_is 1; err_has "tessaly: detect has no bus to list"; err_has "the emulator declares none"
+  while IFS='|' read -r command message; do
+    case_begin "no bus at all: $command"
+    # shellcheck disable=SC2086
+    run OVELIN_SIM_BUSES=, -- $command "${sim[@]}"
+    status_is 1; err_has "tessaly: $message"; err_has "the emulator declares no bus: name its buses with"
+    err_lacks "--simulate"
+  done <<'TABLE'
+detect -y|detect has no bus to list
+probe|/dev/i2c-1 does not exist
+TABLE
+
+  case_begin "the emulator preloaded without --simulate: its buses are listed"
+  run LD_PRELOAD="$SIM_PRELOAD" OVELIN_SIM_BUSES=1 OVELIN_SIM_STATE="$work/preloaded.state" -- detect -y
+  status_is 0; err_lacks "no bus to list"
+  grep -qE '^/dev/i2c-1 +[^*].* +module, version 0x00010006$' "$work/out" || fail "bus 1 row: $(cat "$work/out")"
 
   case_begin "the default emulated bus"
   run -- detect "${sim[@]}" -y
@@ -580,6 +605,9 @@ group_completion() {
   case_begin "a started command"
   [ "$(complete_words exp)" = export ] || fail "exp gives: $(complete_words exp)"
   [ "$(complete_words help conv)" = convert ] || fail "help conv gives: $(complete_words help conv)"
+  for command in convert export template read; do
+    [ "$(complete_words "$command" --lib)" = --library-text ] || fail "$command --lib gives: $(complete_words "$command" --lib)"
+  done
 
   for command in $commands; do
     case_begin "every option of $command"

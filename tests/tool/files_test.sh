@@ -209,7 +209,7 @@ group_signals() {
   exec 7>&-
   wait "$tool"; status=$?
   status_is 0; no_temp_in "$work/got"
-  grep -qF '{"version":"2","target":"pisp"' "$work/got/converted.json" || fail "no converted file"
+  grep -qF '"target": "pisp"' "$work/got/converted.json" || fail "no converted file"
 
   case_begin "a signal while waiting for a FIFO's reader leaves the FIFO"
   mkfifo "$work/waiting"
@@ -250,10 +250,25 @@ group_limits() {
   status_is 1; err_has "tessaly: standard input holds more than the 16 MiB that the tool reads"
 
   # Memory exhaustion, under an address-space limit: texts of many small
-  # values, whose trees need far more memory than their text.
-  local memory=300000
-  if ! (ulimit -v "$memory" && "$TESSALY" --version) >/dev/null 2>&1; then
-    echo "the tool does not start under an address-space limit here; the memory cases are left out"
+  # values, whose trees need far more memory than their text. Under an
+  # emulator (a cross build), ulimit -v would bind the emulator as well, and
+  # it ignores the limits that the tool would set: there the tool gets its
+  # limit from a preload that fails its allocations once its heap holds as
+  # much (tests/support/memory_limit.cpp), less than the address space as it
+  # leaves out the program's own mappings, and handed to the emulated program
+  # alone (cmake/qemu-user.sh).
+  local memory=300000 heap=100000 emulated=false
+  [ "$TESSALY" = "${TESSALY_PROGRAM:-$TESSALY}" ] || emulated=true
+  # limited COMMAND...: the command with the tool's memory limited.
+  limited() {
+    if "$emulated"; then
+      OVELIN_QEMU_PRELOAD="$MEMORY_LIMIT_LIBRARY" OVELIN_MEMORY_LIMIT_KIB=$heap "$@"
+    else
+      (ulimit -v "$memory" && exec "$@")
+    fi
+  }
+  if ! limited "$TESSALY" --version >/dev/null 2>&1; then
+    echo "the tool does not start under a memory limit here; the memory cases are left out"
     return
   fi
   # Three million values in lists of 1,500, which libcamera reads: each list
@@ -262,7 +277,7 @@ group_limits() {
   awk 'BEGIN { printf "{\"a\":["; for (i = 0; i < 3000000; i++) printf "%s%s1%s", (i ? "," : ""), (i % 1500 ? "" : "["), (i % 1500 == 1499 ? "]" : ""); print "]}" }' >"$work/many-object.json"
   while IFS='|' read -r file message; do
     case_begin "out of memory: $file"
-    (ulimit -v "$memory"; exec "$TESSALY" convert "$work/$file" -o "$work/oom.json" >"$work/out" 2>"$work/err" </dev/null)
+    limited "$TESSALY" convert "$work/$file" -o "$work/oom.json" >"$work/out" 2>"$work/err" </dev/null
     status=$?
     status_is 1; err_has "tessaly: out of memory while $message"; err_lacks "bad_alloc"
     no_file "$work/oom.json"; no_temp_in "$work"
@@ -273,8 +288,11 @@ TABLE
 
   # A thread that cannot get its stack, under a limit that leaves room for the
   # program but not for a thread's 8 MiB, in a module command: the relay of
-  # the library's messages starts first.
-  if [ -n "$SIM_LIBRARY" ] && [ -f "$SIM_LIBRARY" ] && (ulimit -v 12000 && "$TESSALY" --version) >/dev/null 2>&1; then
+  # the library's messages starts first. A thread's stack is no allocation
+  # that the preload sees: under an emulator the case is left out.
+  if "$emulated"; then
+    echo "under an emulator the limit of a thread's stack would bind the emulator: that case is left out"
+  elif [ -n "$SIM_LIBRARY" ] && [ -f "$SIM_LIBRARY" ] && (ulimit -v 12000 && "$TESSALY" --version) >/dev/null 2>&1; then
     case_begin "out of memory while starting a thread"
     (ulimit -v 12000; exec "$TESSALY" probe "${sim[@]}" >"$work/out" 2>"$work/err" </dev/null)
     status=$?
@@ -294,13 +312,15 @@ group_nesting() {
   no_file "$work/out.json"; no_temp_in "$work"
 
   case_begin "convert takes 512 levels"
-  run -- convert --to vc4 "$work/deepest.json"
+  run -- convert --library-text --to vc4 "$work/deepest.json"
   status_is 0; out_has '{"version":"2","target":"bcm2835"'
+  run -- convert --to vc4 "$work/deepest.json"
+  status_is 0; out_has '"target": "bcm2835"'
 
   case_begin "a byte-order mark is skipped as the library's reader skips it"
   printf '\xef\x75\x00{"a":1}' >"$work/bom.json"
   [ "$(wc -c <"$work/bom.json")" -eq 10 ] || fail "the fixture is not 10 bytes"
-  run -- convert --to vc4 "$work/bom.json"
+  run -- convert --library-text --to vc4 "$work/bom.json"
   status_is 0; out_has '{"version":"2","target":"bcm2835","algorithms":[{"a":"1"}]}'
 
   [ -n "$SIM_LIBRARY" ] && [ -f "$SIM_LIBRARY" ] || return 0
@@ -316,14 +336,15 @@ group_nesting() {
   status_is 0; err_has "tessaly: warning: the stored text:3: $too_deep"
   same_file "$work/deep-read.json" "$work/deep.json"; no_temp_in "$work"
 
-  case_begin "the 10-byte file with a byte-order mark: stored as JSON, read --pretty indents it"
+  case_begin "the 10-byte file with a byte-order mark: stored as JSON, read --pretty indents it untyped"
   # libcamera cannot read these bytes, so the check refuses them without --force.
   run -- write "${sim[@]}" --yes "$work/bom.json"
   status_is 1; err_has "does not load"
   run -- write "${sim[@]}" --yes --force "$work/bom.json"
   status_is 0; err_has "bytes, JSON, layout legacy"
   run -- read "${sim[@]}" --pretty
-  status_is 0; err_empty
+  status_is 0; err_has "tessaly: warning: libcamera cannot read the stored text (line 1: "
+  err_has "it is indented with its values as they are"; err_lines_are 1
   [ "$(cat "$work/out")" = "$(printf '{\n    "a": 1\n}')" ] || fail "indented as: $(cat "$work/out")"
 }
 
@@ -335,7 +356,7 @@ group_layout() {
     case_begin "layout of $text, to $to"
     printf '%b' "$text" >"$work/layout.json"
     # --force: a repeated key is refused otherwise, before the layout is seen.
-    run -- convert --force --to "$to" "$work/layout.json"
+    run -- convert --force --library-text --to "$to" "$work/layout.json"
     "${stream}_has" "$message"
   done <<'TABLE'
 {"vers\\u0069on": 2, "target": "pi\\u0073p", "algorithms": []}|pisp|err|has the pisp layout already

@@ -9,12 +9,16 @@
 # TESSALY names the command that runs the tool (the binary, or in a cross
 # build a launcher), TESSALY_PROGRAM and TESSALY_LIBRARY the binary and the
 # library themselves, OVELIN_TEST_DATA the test data, SIM_LIBRARY the
-# emulator (empty when it is not built: the module groups are then skipped).
+# emulator (empty when it is not built: the module groups are then skipped),
+# SIM_PRELOAD the LD_PRELOAD that loads it into the tool (with the
+# sanitizers' runtime first in a sanitizer build).
+# TREE_DUMP the program that prints the tree libcamera reads from a file.
 set -uo pipefail
 
 group=${1:?group}
 : "${TESSALY:?}" "${OVELIN_TEST_DATA:?}"
 SIM_LIBRARY=${SIM_LIBRARY:-}
+SIM_PRELOAD=${SIM_PRELOAD:-$SIM_LIBRARY}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -70,6 +74,12 @@ no_file() { [ ! -e "$1" ] || fail "$1 exists"; }
 no_temp_in() { [ -z "$(find "$1" -maxdepth 1 -name '.*.??????' -print -quit)" ] || fail "temporary file left in $1"; }
 # The JSON texts are the same when the blanks between tokens are set aside
 # (the test files hold no blank inside a string that matters here).
+# libcamera reads the same tree from both files (the checking library's
+# reading, in the form of libcamera's own dump).
+same_tree() {
+  : "${TREE_DUMP:?}"
+  cmp -s <($TREE_DUMP "$1" 2>&1) <($TREE_DUMP "$2" 2>&1) || fail "libcamera reads $1 otherwise than $2"
+}
 same_tokens() { [ "$(tr -d ' \n' <"$1")" = "$(tr -d ' \n' <"$2")" ] || fail "$1 and $2 differ beyond layout"; }
 
 # What the emulated module stores now, read by a new process.

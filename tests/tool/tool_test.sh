@@ -172,7 +172,7 @@ group_read() {
 
   case_begin "indented"
   run -- read "${sim[@]}" --pretty -o "$work/pretty.json"
-  status_is 0; same_tokens "$work/pretty.json" "$stored"
+  status_is 0; same_tokens "$work/pretty.json" "$stored"; same_tree "$work/pretty.json" "$stored"
   [ "$(tail -c 1 "$work/pretty.json" | od -An -c | tr -d ' ')" = '\n' ] || fail "no line feed at the end"
 
   case_begin "nothing stored"
@@ -318,34 +318,54 @@ TABLE
 }
 
 group_convert() {
-  case_begin "legacy to pisp, through both conversions"
-  run -- convert "$legacy"
+  case_begin "legacy to pisp, through both conversions: the library's text"
+  run -- convert --library-text "$legacy"
   status_is 0; out_has '{"version":"2","target":"pisp","algorithms":['
   # The legacy file's "rpi.focus" block, which libcamera skips, is named.
   err_has '<stdout>:1: warning: algorithms[10]."rpi.focus": no algorithm is called "rpi.focus"'; err_lines_are 1
+  cp "$work/out" "$work/legacy-pisp-library.json"
+  "$TESSALY" convert --library-text --to vc4 "$legacy" | "$TESSALY" convert --library-text --to pisp - >"$work/two-steps.json"
+  same_file "$work/legacy-pisp-library.json" "$work/two-steps.json"
+
+  case_begin "legacy to pisp, typed as libcamera's own files"
+  run -- convert "$legacy"
+  status_is 0; out_has '    "version": 2,'; out_has '    "target": "pisp",'
+  out_has '"shutter": [ 100, 10000, 30000, 60000, 66666 ],'; out_has '"bound": "LOWER",'
+  # The finding names the line of the text that is written.
+  err_has "<stdout>:$(grep -n '"rpi.focus"' "$work/out" | cut -d: -f1): warning: algorithms[10].\"rpi.focus\""; err_lines_are 1
+  same_tree "$work/out" "$work/legacy-pisp-library.json"
   cp "$work/out" "$work/legacy-pisp.json"
   "$TESSALY" convert --to vc4 "$legacy" | "$TESSALY" convert --to pisp - >"$work/two-steps.json"
   same_file "$work/legacy-pisp.json" "$work/two-steps.json"
 
   case_begin "legacy to vc4"
   run -- convert --to vc4 "$legacy" -o "$work/legacy-vc4.json"
-  status_is 0; out_empty; grep -qF '{"version":"2","target":"bcm2835","algorithms":[' "$work/legacy-vc4.json" ||
-    fail "not the vc4 layout"
+  status_is 0; out_empty; grep -qF '    "target": "bcm2835",' "$work/legacy-vc4.json" || fail "not the vc4 layout"
+  run -- convert --library-text --to vc4 "$legacy"
+  same_tree "$work/legacy-vc4.json" "$work/out"
 
   case_begin "--to bcm2835 names the vc4 layout, as check --target does"
   run -- convert --to bcm2835 "$legacy"
   status_is 0; out_is_file "$work/legacy-vc4.json"
 
-  case_begin "vc4 to pisp, indented"
-  run -- convert --to pisp "$vc4"
+  case_begin "vc4 to pisp: --pretty indents the library's text; the typed text is indented already"
+  run -- convert --library-text --to pisp "$vc4"
   cp "$work/out" "$work/compact.json"
-  run -- convert --pretty "$vc4"
-  status_is 0; out_has '"target": "pisp",'; same_tokens "$work/out" "$work/compact.json"
+  run -- convert --library-text --pretty "$vc4"
+  status_is 0; out_has '"target": "pisp",'; out_has '"black_level": "4096"'; same_tokens "$work/out" "$work/compact.json"
+  run -- convert --to pisp "$vc4"
+  cp "$work/out" "$work/typed.json"
+  run -- convert --pretty --to pisp "$vc4"
+  status_is 0; out_is_file "$work/typed.json"; same_tree "$work/typed.json" "$work/compact.json"
 
+  # Typed or not, a file that has the layout keeps its tree; the library's
+  # text is the file itself.
   while IFS='|' read -r to file layout; do
     case_begin "already $to: $file"
     run -- convert --to "$to" "$work/$file"
-    status_is 0; out_is_file "$work/$file"; err_has "has the $layout layout already; it is written unchanged"
+    status_is 0; out_is_file "$work/$file"; err_has "has the $layout layout already; its tree is written unchanged"
+    run -- convert --library-text --to "$to" "$work/$file"
+    status_is 0; out_is_file "$work/$file"
   done <<TABLE
 vc4|legacy-vc4.json|vc4
 pisp|legacy-pisp.json|pisp
@@ -405,9 +425,12 @@ group_template() {
   cp "$work/out" "$work/template.json"
   "$TESSALY" convert --to vc4 "$work/template.json" >/dev/null 2>&1 || fail "the template is no legacy tuning file"
 
-  case_begin "template into a file, indented"
-  run -- template --pretty -o "$work/template-pretty.json"
-  status_is 0; out_empty; same_tokens "$work/template-pretty.json" "$work/template.json"
+  case_begin "template: the library's text, compact and indented"
+  run -- template --library-text -o "$work/template-library.json"
+  status_is 0; out_empty; same_tree "$work/template-library.json" "$work/template.json"
+  same_file "$work/template-library.json" "$OVELIN_TEST_DATA/../../src/tuning/pisp_template.json"
+  run -- template --library-text --pretty -o "$work/template-pretty.json"
+  status_is 0; out_empty; same_tokens "$work/template-pretty.json" "$work/template-library.json"
 }
 
 group_simulate() {

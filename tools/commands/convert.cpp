@@ -10,8 +10,8 @@
 #include "commands/command_checks.hpp"
 #include "commands/convert_layout.hpp"
 #include "commands/registry.hpp"
+#include "commands/tuning_output.hpp"
 #include "src/check/board.hpp"
-#include "src/check/json_scan.hpp"
 
 namespace tessaly {
 
@@ -23,7 +23,8 @@ std::vector<OptionSpec> convertOptions() {
          "vc4 (also called bcm2835, its target) or pisp\n"
          "(default: pisp)"},
         {"output", 'o', "FILE", "write into FILE, which is replaced only on success"},
-        {"pretty", 0, nullptr, "indent the JSON text"},
+        libraryTextOption(),
+        prettyOption(),
         {"repair", 0, nullptr, "remove trailing commas from IN first, naming the lines"},
         {"force", 0, nullptr, "convert IN even when it repeats a key"},
     };
@@ -48,14 +49,11 @@ int runConvert(const Invocation& invocation) {
     const std::unique_ptr<Document> original = duringStep("checking " + shownFile, [&] {
         return prepareTuningText(shownFile, readInputFile(file), args.has("repair"), args.has("force"));
     });
-    std::string text = convertLayout(*original, shownFile, wanted,
+    const std::string converted = convertLayout(*original, shownFile, wanted,
                                      file == "-" ? std::string("to see what libcamera makes of it, give the same text to: "
                                                                "tessaly check -")
                                                  : "to see what libcamera makes of it: tessaly check " + singleQuotedShellWord(file));
-    if (args.has("pretty")) {
-        text = duringStep("indenting the text", [&] { return indentedJson(text); });
-    }
-    const Document written(std::move(text));
+    const Document written(handedOutText(converted, args, "the result"));
     duringStep("checking the result", [&] { reportConversionChecks(*original, written, wanted, args.value("output")); });
     output.commit(written.text());
     return 0;
@@ -66,8 +64,8 @@ int runConvert(const Invocation& invocation) {
 extern const Command kConvertCommand = {
     "convert",
     "convert a tuning file to the vc4 or the pisp layout",
-    "Usage: tessaly convert [--to vc4|pisp] [-o FILE] [--pretty] [--repair]\n"
-    "                       [--force] IN\n"
+    "Usage: tessaly convert [--to vc4|pisp] [-o FILE] [--library-text [--pretty]]\n"
+    "                       [--repair] [--force] IN\n"
     "\n"
     "Converts the tuning file IN (\"-\" for standard input) and prints the\n"
     "result on standard output or into FILE. It touches no module.\n"
@@ -78,9 +76,13 @@ extern const Command kConvertCommand = {
     "                   blocks taken from the built-in pisp template\n"
     "  legacy -> pisp   both, one after the other\n"
     "\n"
-    "A file that has the requested layout already is said so and written\n"
-    "unchanged. The converted text is compact JSON in which every value is a\n"
-    "string, as the library writes it.\n"
+    "A file that has the requested layout already is said so, and its tree is\n"
+    "written unchanged. The text is written as libcamera's own tuning files\n"
+    "are: what libcamera reads as a number is a JSON number, what it reads as\n"
+    "a boolean is true or false, each value's digits stay as they were, and\n"
+    "the layout is theirs, so that a diff against libcamera's file for the\n"
+    "sensor shows what differs. --library-text writes the library's own text\n"
+    "instead, in which every value is a string; libcamera reads both alike.\n"
     "\n"
     "The result is checked as 'tessaly check' does for the target of the\n"
     "layout; its findings, and a change of the default (first) metering,\n"

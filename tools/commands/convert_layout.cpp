@@ -16,7 +16,7 @@ std::string convertLayout(const Document& document, const std::string& name, con
     });
     switch (conversion.result) {
     case Conversion::Result::AlreadyThere:
-        say(name + " has the " + wanted + " layout already; it is written unchanged");
+        say(name + " has the " + wanted + " layout already; its tree is written unchanged");
         return conversion.text;
     case Conversion::Result::Converted:
         return conversion.text;

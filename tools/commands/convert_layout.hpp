@@ -11,7 +11,8 @@
 namespace tessaly {
 
 // The text of `document` in the `wanted` layout ("vc4" or "pisp"). A text
-// that has that layout already is said so and returned unchanged. Throws
+// that has that layout already is said so ("its tree is written unchanged")
+// and returned unchanged. Throws
 // Failure, naming the text by `name`, for a text that is no JSON object, a
 // layout that does not convert to the one wanted, or a conversion that fails.
 // The last has `checkHint` as its hint, which names the complete command

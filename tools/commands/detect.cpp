@@ -38,14 +38,15 @@ std::string adapterName(int bus, bool emulated) {
         .value_or(emulated ? "emulated bus" : "unknown adapter");
 }
 
-// Whether the module answers on the bus, and its version word. A bus where a
-// kernel driver owns the module's address is left alone, and a bus is looked
+// Whether the module answers on the bus, and its version word. A real bus
+// where a kernel driver owns the module's address is left alone (an emulated
+// bus has no kernel driver, as for the module commands), and a bus is looked
 // at only while this process holds its module lock (for an emulated bus, the
 // lock beside its state file), so that no command talking to the module
 // there is disturbed. The library's lines about a bus
 // without the module are kept off the screen: the row says it.
 std::string lookForModule(int bus, bool emulated) {
-    if (const std::optional<std::string> driver = boundDriver(bus)) {
+    if (const std::optional<std::string> driver = emulated ? std::nullopt : boundDriver(bus)) {
         return "not looked at: the kernel driver '" + *driver + "' owns the address";
     }
     // An emulated module's lock lies beside its state file.
@@ -105,11 +106,7 @@ int runDetect(const Invocation& invocation) {
         rows.push_back(row);
     }
     if (rows.empty()) {
-        throw Failure("detect has no bus to list",
-                      emulated ? std::vector<std::string>{"the emulator declares none: name its buses with "
-                                                          "OVELIN_SIM_BUSES, OVELIN_SIM_EMPTY_BUSES or "
-                                                          "OVELIN_SIM_FORBIDDEN_BUSES"}
-                               : busNodeHints());
+        throw Failure("detect has no bus to list", busNodeHints());
     }
 
     bool looked = false;

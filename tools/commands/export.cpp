@@ -15,6 +15,7 @@
 #include "commands/command_checks.hpp"
 #include "commands/convert_layout.hpp"
 #include "commands/registry.hpp"
+#include "commands/tuning_output.hpp"
 #include "module/module_options.hpp"
 #include "module/simulate.hpp"
 #include "module/stored_text.hpp"
@@ -80,6 +81,7 @@ std::vector<OptionSpec> exportOptions() {
          "write into FILE (default: tessaly-TARGET.json in the\n"
          "current folder), which is replaced only on success"},
         {"repair", 0, nullptr, "remove trailing commas from the stored text first"},
+        libraryTextOption(),
         {"sim-board", 0, "BOARD",
          "with --simulate: the emulated board, one of pi5,\n"
          "pi4, pi3, pi2, pi1 or none (no Raspberry Pi); also\n"
@@ -131,13 +133,14 @@ int runExport(const Invocation& invocation) {
     const std::unique_ptr<Document> stored = duringStep("checking " + storedName, [&] {
         return prepareTuningText(storedName, readStoredText(module), args.has("repair"), args.has("force"));
     });
-    const Document exported(convertLayout(*stored, storedName, layoutOfTarget(target),
-                                          "to see what libcamera makes of the stored text: " +
-                                              moduleCommand("read", module) + " | tessaly check -"));
+    const std::string converted = convertLayout(*stored, storedName, layoutOfTarget(target),
+                                                "to see what libcamera makes of the stored text: " +
+                                                    moduleCommand("read", module) + " | tessaly check -");
+    const Document exported(handedOutText(converted, args, "the exported file"));
     // What libcamera will make of the file, and, when the conversion changed
     // it, the default AGC modes that programs setting none now get instead.
     FileReport report{path, duringStep("checking the result", [&] { return check(exported, target); })};
-    if (exported.text() != stored->text()) {
+    if (converted != stored->text()) {
         const std::vector<Finding> changes = defaultModeChanges(*stored, exported);
         report.report.findings.insert(report.report.findings.end(), changes.begin(), changes.end());
         report.report.warnings += changes.size();
@@ -167,11 +170,14 @@ extern const Command kExportCommand = {
     "export",
     "write the module's tuning file for this board's libcamera",
     "Usage: tessaly export [--bus N | --simulate] [--target bcm2835|pisp]\n"
-    "                      [-o FILE] [--force] [--repair] [--sim-board BOARD]\n"
+    "                      [-o FILE] [--force] [--repair] [--library-text]\n"
+    "                      [--sim-board BOARD]\n"
     "\n"
     "Reads the tuning file that the camera module stores, converts it to the\n"
     "libcamera pipeline of this board (legacy to vc4, and for pisp vc4 to\n"
-    "pisp), checks that libcamera will load it, and writes it into FILE. The\n"
+    "pisp), checks that libcamera will load it, and writes it into FILE, with\n"
+    "numbers and booleans where libcamera reads them, as its own files are\n"
+    "(--library-text: the library's text, every value a string). The\n"
     "check's findings go to standard error, with each default AGC mode that\n"
     "the conversion changes. A file that libcamera would not load, or a stored\n"
     "text that repeats a key, is refused unless --force is given. Then it\n"

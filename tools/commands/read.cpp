@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // tessaly read: the stored tuning file, as JSON text.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "cli/report.hpp"
 #include "commands/json_text.hpp"
 #include "commands/registry.hpp"
+#include "commands/tuning_output.hpp"
 #include "module/module_options.hpp"
 #include "module/stored_text.hpp"
 #include "src/check/json_scan.hpp"
@@ -21,7 +23,12 @@ std::vector<OptionSpec> readOptions() {
         {"output", 'o', "FILE",
          "write the text into FILE, which is replaced only\n"
          "when the whole file has been read"},
-        {"pretty", 0, nullptr, "indent the JSON text (values stay as they are)"},
+        {"pretty", 0, nullptr,
+         "write it as libcamera's own files are: indented,\n"
+         "numbers and booleans typed, digits kept"},
+        {"library-text", 0, nullptr,
+         "with --pretty: indent the stored text only, every\n"
+         "value as it was written"},
     });
 }
 
@@ -38,7 +45,14 @@ int runRead(const Invocation& invocation) {
         if (const auto problem = duringStep("checking the stored text", [&] { return inspectJson(text); })) {
             say("warning: " + describeProblem("the stored text", *problem) + "; it is written as it is");
         } else {
-            text = duringStep("indenting the stored text", [&] { return indentedJson(text); });
+            try {
+                text = handedOutText(text, args, "the stored text");
+            } catch (const std::invalid_argument& unread) {
+                // Typed as libcamera reads it is no help where libcamera cannot.
+                say(std::string("warning: libcamera cannot read the stored text (") + unread.what() +
+                    "); it is indented with its values as they are");
+                text = duringStep("indenting the stored text", [&] { return indentedJson(text); });
+            }
         }
     }
     output.commit(text);
@@ -50,10 +64,13 @@ int runRead(const Invocation& invocation) {
 extern const Command kReadCommand = {
     "read",
     "print the tuning file that the module stores",
-    "Usage: tessaly read [--bus N | --simulate] [-o FILE] [--pretty]\n"
+    "Usage: tessaly read [--bus N | --simulate] [-o FILE] [--pretty [--library-text]]\n"
     "\n"
     "Reads the tuning file that the camera module stores and prints it as JSON\n"
-    "text, byte for byte as it was stored, on standard output or into FILE.\n"
+    "text, byte for byte as it was stored, on standard output or into FILE:\n"
+    "what 'tessaly write' takes back. --pretty writes it as libcamera's own\n"
+    "files are instead, with numbers and booleans where libcamera reads them;\n"
+    "with --library-text it only indents the stored text.\n"
     "The module sends it in %BLOCK_BYTES%-byte blocks %BLOCK_PAUSE% apart; on a terminal, standard\n"
     "error shows how far the read has come.\n"
     "\n"

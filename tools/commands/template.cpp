@@ -4,7 +4,7 @@
 #include "cli/files.hpp"
 #include "cli/report.hpp"
 #include "commands/registry.hpp"
-#include "src/check/json_scan.hpp"
+#include "commands/tuning_output.hpp"
 #include "ovelin_tessaly.hpp"
 
 namespace tessaly {
@@ -14,7 +14,8 @@ namespace {
 std::vector<OptionSpec> templateOptions() {
     return {
         {"output", 'o', "FILE", "write into FILE instead of standard output"},
-        {"pretty", 0, nullptr, "indent the JSON text"},
+        libraryTextOption(),
+        prettyOption(),
     };
 }
 
@@ -24,8 +25,7 @@ int runTemplate(const Invocation& invocation) {
         throw UsageError("template", "unexpected argument '" + args.positional().front() + "'");
     }
     Output output(fileOption("template", args, "output"));
-    output.commit(args.has("pretty") ? duringStep("indenting the template", [] { return indentedJson(json_template); })
-                                    : json_template);
+    output.commit(handedOutText(json_template, args, "the template"));
     return 0;
 }
 
@@ -34,12 +34,13 @@ int runTemplate(const Invocation& invocation) {
 extern const Command kTemplateCommand = {
     "template",
     "print the built-in pisp tuning template",
-    "Usage: tessaly template [-o FILE] [--pretty]\n"
+    "Usage: tessaly template [-o FILE] [--library-text [--pretty]]\n"
     "\n"
     "Prints the tuning template for the pisp target that the library carries:\n"
     "a complete tuning file in the flat legacy layout. The pisp conversion\n"
     "takes its \"rpi.dpc\" and \"rpi.denoise\" blocks and its AGC metering modes\n"
-    "from it.\n"
+    "from it. It is written with numbers and booleans as libcamera's own files\n"
+    "are; --library-text writes the library's text, every value a string.\n"
     "\n"
     "Options:\n"
     "%OPTIONS%",

@@ -128,7 +128,7 @@ std::string moduleAddress() {
 }
 
 std::set<int> busNumbers(bool emulated) {
-    return emulated ? emulatedBuses("") : deviceBuses();
+    return emulated ? emulatedBuses("") : candidateBuses();
 }
 
 int tryOpen(int bus) {
@@ -152,6 +152,11 @@ std::vector<std::string> busNodeHints() {
         }
     }
     std::vector<std::string> hints;
+    if (usable.empty() && forbidden.empty() && inSimulation()) {
+        hints.emplace_back("the emulator declares no bus: name its buses with OVELIN_SIM_BUSES,");
+        hints.emplace_back("OVELIN_SIM_EMPTY_BUSES or OVELIN_SIM_FORBIDDEN_BUSES, or unset them all for bus 1");
+        return hints;
+    }
     if (usable.empty() && forbidden.empty()) {
         hints.emplace_back("no /dev/i2c-* node exists here: enable the board's I2C buses and load");
         hints.emplace_back("the i2c-dev kernel module (sudo modprobe i2c-dev), or use --simulate");

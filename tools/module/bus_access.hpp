@@ -26,8 +26,9 @@ std::string hexByte(std::uint32_t value);
 // it: "0x00010006".
 std::string hexWord(std::uint32_t value);
 
-// The bus numbers whose nodes exist: those of the "/dev/i2c-*" nodes, or,
-// with `emulated`, the buses that the emulator's environment declares.
+// The bus numbers whose nodes exist: those of the "/dev/i2c-*" nodes and of
+// the emulator's bus settings (a preloaded emulator), or, with `emulated`,
+// only the buses that the emulator's settings declare.
 std::set<int> busNumbers(bool emulated);
 
 // 0 when the bus node opens for reading and writing, else the errno.

@@ -146,12 +146,19 @@ std::string preloadList(const std::string& emulator) {
     return list;
 }
 
+// Set once enterSimulation has found this process on the emulator.
+bool g_inSimulation = false;
+
 bool inSimulatedChild() {
     const char* marker = std::getenv(kChildMarker);
     return marker != nullptr && std::to_string(getpid()) == marker;
 }
 
 }  // namespace
+
+bool inSimulation() {
+    return g_inSimulation;
+}
 
 bool simulateFromEnvironment(const std::string& command) {
     const char* value = std::getenv("TESSALY_SIMULATE");
@@ -234,6 +241,7 @@ bool enterSimulation(const SimulateOptions& options, std::optional<int> bus, cha
     }
     if (inSimulatedChild()) {
         unsetenv(kChildMarker);
+        g_inSimulation = true;
         if (loadedObjects(TESSALY_SIM_FILE).empty()) {
             // Never go on without the emulator: the command would reach real hardware.
             const char* preload = std::getenv("LD_PRELOAD");

@@ -29,6 +29,9 @@ struct SimulateOptions {
 // Without simulation returns false.
 bool enterSimulation(const SimulateOptions& options, std::optional<int> bus, char** argv);
 
+// Whether this is the process that enterSimulation started on the emulator.
+bool inSimulation();
+
 // In the process started on the emulator: the options it was started with,
 // as enterSimulation left them in the environment (statePath is the state
 // file in use).

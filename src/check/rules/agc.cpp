@@ -3,11 +3,13 @@
 // block itself) AgcConfig::read of agc_channel.cpp reads, with its metering,
 // exposure and constraint modes and its channel constraints.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "src/check/algorithm_registry.hpp"
 #include "src/check/member_checks.hpp"
+#include "src/check/targets.hpp"
 
 namespace tessaly {
 
@@ -41,6 +43,28 @@ void channelBound(const Scope& scope) {
     upperOrLower(scope, "AGC channel constraint type should be UPPER or LOWER");
 }
 
+// The profile is walked in order, each stage raising the shutter time, then
+// the gain: libcamera checks neither.
+void exposureSteps(const Scope& scope) {
+    const std::vector<Node>& shutter = entriesOf(scope.holder["shutter"]);
+    for (std::size_t i = 1; i < shutter.size(); ++i) {
+        if (readAs(Reader::Number, shutter[i]).number < readAs(Reader::Number, shutter[i - 1]).number) {
+            scope.fault(Reaction::Loads, "shutter", shutter[i],
+                        "shutter time " + shownValue(shutter[i]) + " is below the one before it",
+                        "libcamera does not check the order, and the AGC takes the stages as written, so the "
+                        "shutter time goes back as the light falls; order the shutter times from short to long");
+            break;
+        }
+    }
+    for (const Node& gain : entriesOf(scope.holder["gain"])) {
+        if (readAs(Reader::Number, gain).number <= 0) {
+            scope.fault(Reaction::Loads, "gain", gain, "gain " + shownValue(gain) + " is not above 0",
+                        "libcamera does not check it, and the AGC computes exposures with it; give gains of 1 or more");
+            break;
+        }
+    }
+}
+
 void exposureProfile(const Scope& scope) {
     const Reading shutter = readAs(Reader::RealNumberList, scope.holder["shutter"]);
     const Reading gain = readAs(Reader::RealNumberList, scope.holder["gain"]);
@@ -58,16 +82,25 @@ void exposureProfile(const Scope& scope) {
                     std::to_string(gain.count) + " gains for " + std::to_string(shutter.count) + " shutter times",
                     "give as many gains as shutter times",
                     "AgcExposureMode: expect same number of exposure and gain entries in exposure profile");
+    } else {
+        exposureSteps(scope);
     }
 }
 
 void agcModeLists(const Scope& scope) {
+    const std::string& target = scope.out.target();
+    const char* const frame =
+        target == kTargetVc4    ? "the AGC's check of the number of weights aborts the camera program at the first frame"
+        : target == kTargetPisp ? "the hardware's weights are programmed from past the end of the empty table"
+                                : "the AGC weights the statistics from an empty table";
     modeList(scope, "metering_modes", true,
-             "libcamera loads it with no metering weights, and the AGC fails at the first frame; give a metering mode");
+             std::string("libcamera loads it with no metering weights, and ") + frame + "; give a metering mode",
+             {"centre-weighted", "spot", "matrix", "custom"});
     modeList(scope, "exposure_modes", true,
              "libcamera loads it with no exposure profile, and the first exposure is computed from nothing; give an "
-             "exposure mode");
-    modeList(scope, "constraint_modes", false, "");
+             "exposure mode",
+             {"normal", "short", "long", "custom"});
+    modeList(scope, "constraint_modes", false, "", {"normal", "highlight", "shadows", "custom"});
 }
 
 void agcChannelsPresent(const Scope& scope) {
@@ -78,10 +111,81 @@ void agcChannelsPresent(const Scope& scope) {
     }
 }
 
+// The quantiles of a constraint bound a share of the histogram; libcamera
+// checks neither their range nor their order.
+void constraintQuantiles(const Scope& scope) {
+    const Node& qLo = scope.holder["q_lo"];
+    const Node& qHi = scope.holder["q_hi"];
+    const Reading lo = readAs(Reader::Number, qLo);
+    const Reading hi = readAs(Reader::Number, qHi);
+    if (!lo.ok || !hi.ok) {
+        return;  // the rows of the two say why
+    }
+    const std::string remedy = "libcamera does not check it, so the constraint measures another part of the histogram "
+                               "than the one meant; give q_lo and q_hi from 0 to 1, q_lo the lower";
+    const auto outside = [](double q) { return q < 0 || q > 1; };
+    if (outside(lo.number) || outside(hi.number)) {
+        const char* key = outside(lo.number) ? "q_lo" : "q_hi";
+        scope.fault(Reaction::Loads, key, scope.holder[key], shownValue(scope.holder[key]) + " is not from 0 to 1",
+                    remedy);
+    } else if (lo.number > hi.number) {
+        scope.fault(Reaction::Loads, "q_lo", qLo, "q_lo " + shownValue(qLo) + " is above q_hi " + shownValue(qHi),
+                    remedy);
+    }
+}
+
 const Table kMeteringMode = {
     value("weights", Reader::NumberList, Style::Required, "", Limit::MeteringWeights,
           "AgcMeteringMode: Incorrect number of weights"),
 };
+
+// Weights that the hardware cannot take as they are; a NaN or infinite one
+// has its warning from the weights' row.
+void meteringWeightValues(const Scope& scope) {
+    const std::string& target = scope.out.target();
+    for (const Node& weight : entriesOf(scope.holder["weights"])) {
+        const double w = readAs(Reader::Number, weight).number;
+        if (!std::isfinite(w)) {
+            continue;
+        }
+        if (target == kTargetPisp && !(w >= 0 && w <= 15 && w == std::floor(w))) {
+            scope.fault(Reaction::Loads, "weights", weight, "weight " + shownValue(weight) + " is not a whole number from 0 to 15",
+                        "libcamera rounds or clamps it into the 4 bits that the pisp hardware has for a weight, every "
+                        "frame (\"agc weights rounded/clamped to ...\"); give whole numbers from 0 to 15");
+            return;
+        }
+        if (target == kTargetVc4 && w < 0) {
+            scope.fault(Reaction::Loads, "weights", weight, "weight " + shownValue(weight) + " is below 0",
+                        "libcamera takes it, and multiplies the unsigned sums of the statistics by it; give weights "
+                        "of 0 or more");
+            return;
+        }
+    }
+}
+
+// libcamera reads the weights of every mode, then counts those of the modes
+// it keeps: of modes written as a list, only the last, as each replaces the
+// one before under the name "".
+void meteringModes(const Scope& scope) {
+    const Node& modes = scope.holder["metering_modes"];
+    const Path path = scope.path.member("metering_modes");
+    const std::vector<Node>& entries = entriesOf(modes);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Scope mode{entries[i], entryPath(path, modes, i), scope.out};
+        if (modes.isList() && i + 1 != entries.size()) {
+            const Reading weights = readAs(Reader::NumberList, entries[i]["weights"]);
+            if (!weights.ok) {
+                mode.fault(Reaction::Refuse, "weights", *weights.at, weights.why, "write numbers only");
+            }
+            continue;
+        }
+        const std::size_t errors = scope.out.errors();
+        applyTable(kMeteringMode, mode);
+        if (scope.out.errors() == errors) {
+            meteringWeightValues(mode);
+        }
+    }
+}
 
 const Table kExposureMode = {
     value("shutter", Reader::RealNumberList, Style::Required, "give a list of shutter times in microseconds"),
@@ -91,15 +195,18 @@ const Table kExposureMode = {
 
 const Table kConstraint = {
     named(constraintBound),
+    reads("bound", Reader::Text),
     value("q_lo", Reader::Number, Style::Required, "give a number from 0 to 1"),
     value("q_hi", Reader::Number, Style::Required, "give a number from 0 to 1"),
     value("y_target", Reader::Curve, Style::Required, "give a curve such as [ 0, 0.5, 1000, 0.5 ]"),
+    named(constraintQuantiles),
 };
 
 const Table kChannelConstraint = {
     value("channel", Reader::Uint32, Style::Required, "give the channel's number", Limit::None,
           "AGC channel constraint must have a channel"),
     named(channelBound),
+    reads("bound", Reader::Text),
     value("factor", Reader::Number, Style::Required, "give a number", Limit::None,
           "AGC channel constraint must have a factor"),
 };
@@ -121,7 +228,8 @@ void constraintModes(const Scope& scope) {
 
 const Table kAgcChannel = {
     named(agcModeLists),
-    each("metering_modes", kMeteringMode),
+    named(meteringModes),
+    within("metering_modes", 1, kMeteringMode),
     each("exposure_modes", kExposureMode),
     named(constraintModes),
     within("constraint_modes", 2, kConstraint),
@@ -139,9 +247,29 @@ const Table kAgcChannel = {
     number("max_digital_gain"),
 };
 
+// A channel constraint on a channel that the AGC does not have is skipped
+// at run time, with a debug line only.
+void constraintChannels(const Scope& channel, std::size_t channels) {
+    const Node& constraints = channel.holder["channel_constraints"];
+    const std::vector<Node>& entries = entriesOf(constraints);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const Node& given = entries[i]["channel"];
+        const Reading reading = readAs(Reader::Uint32, given);
+        if (reading.ok && reading.number >= static_cast<double>(channels)) {
+            channel.out.add(Reaction::Loads, given, entries[i],
+                            entryPath(channel.path.member("channel_constraints"), constraints, i).member("channel"),
+                            "channel " + shownValue(given) + ", where the AGC has " + std::to_string(channels) +
+                                (channels == 1 ? " channel (0)" : " channels (0 to " + std::to_string(channels - 1) + ")"),
+                            "libcamera skips the constraint at every frame, with a debug line only; name a channel "
+                            "that exists, or remove the constraint");
+        }
+    }
+}
+
 void agcChannels(const Scope& scope) {
     if (!scope.holder.has("channels")) {
         applyTable(kAgcChannel, scope);
+        constraintChannels(scope, 1);
         return;
     }
     agcChannelsPresent(scope);
@@ -149,7 +277,9 @@ void agcChannels(const Scope& scope) {
     const Path path = scope.path.member("channels");
     const std::vector<Node>& entries = entriesOf(channels);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        applyTable(kAgcChannel, Scope{entries[i], entryPath(path, channels, i), scope.out});
+        const Scope channel{entries[i], entryPath(path, channels, i), scope.out};
+        applyTable(kAgcChannel, channel);
+        constraintChannels(channel, entries.size());
     }
 }
 

@@ -13,6 +13,9 @@ namespace tessaly {
 
 namespace {
 
+// libcamera checks the two in one and says so of both.
+constexpr const char* kTransverseSays = "AwbConfig: transverse_pos/neg must be > 0";
+
 void awbCtCurve(const Scope& scope) {
     const Node& curve = scope.holder["ct_curve"];
     if (!curve.exists()) {
@@ -38,6 +41,13 @@ void awbCtCurve(const Scope& scope) {
     double kept = 0;
     for (std::size_t i = 0; i < entries.size(); i += 3) {
         const double ct = readAs(Reader::Number, entries[i]).number;
+        if (i == 0 && std::isnan(ct)) {
+            // No ct is greater than NaN: every later triple is dropped.
+            scope.fault(Reaction::Loads, "ct_curve", entries[i], "the first ct is " + shownValue(entries[i]),
+                        "libcamera keeps it and drops every later triple, as none is greater, so the colour "
+                        "temperature curve is one point: fixed gains; write the colour temperature as a number");
+            return;
+        }
         if (i != 0 && ct == kept) {
             scope.fault(Reaction::Abort, "ct_curve", entries[i], "ct " + shownValue(entries[i]) + " repeats the one before it",
                         "give each colour temperature once, in increasing order");
@@ -45,6 +55,10 @@ void awbCtCurve(const Scope& scope) {
         }
         if (i == 0 || ct > kept + 1e-6) {
             kept = ct;
+        } else if (std::isnan(ct)) {
+            scope.fault(Reaction::Loads, "ct_curve", entries[i], "ct " + shownValue(entries[i]) + " is not a number",
+                        "libcamera drops it with its r and b, as it is not greater than the one before it; write "
+                        "the colour temperature as a number");
         } else {
             scope.fault(Reaction::Loads, "ct_curve", entries[i],
                         "ct " + shownValue(entries[i]) + " does not increase on the one before it",
@@ -67,12 +81,49 @@ void awbPriorOrder(const Scope& scope) {
 }
 
 void awbModeList(const Scope& scope) {
-    modeList(scope, "modes", false, "");
+    modeList(scope, "modes", false, "",
+             {"auto", "incandescent", "tungsten", "fluorescent", "indoor", "daylight", "cloudy", "custom"});
+}
+
+// The range of a mode: libcamera does not check that lo is the lower.
+void awbModeRange(const Scope& scope) {
+    const Reading lo = readAs(Reader::Number, scope.holder["lo"]);
+    const Reading hi = readAs(Reader::Number, scope.holder["hi"]);
+    if (lo.ok && hi.ok && lo.number > hi.number) {
+        scope.fault(Reaction::Loads, "lo", scope.holder["lo"],
+                    "lo " + shownValue(scope.holder["lo"]) + " is above hi " + shownValue(scope.holder["hi"]),
+                    "libcamera does not check it: its search tries lo, then hi, and no colour temperature between "
+                    "them; give the lower colour temperature as lo");
+    }
+}
+
+// Bayesian AWB (the default, "bayes" not 0) needs a colour temperature
+// curve, a mode and a prior; without one of them libcamera falls back to
+// grey world, and says so.
+void awbGreyWorld(const Scope& scope) {
+    const Node& block = scope.holder;
+    const Reading bayes = readAs(Reader::Int32, block["bayes"]);
+    if (bayes.ok && bayes.number == 0) {
+        return;  // grey world, or a curve and modes without priors, as the file says
+    }
+    std::string missing;
+    for (const char* key : {"ct_curve", "modes", "priors"}) {
+        if (entriesOf(block[key]).empty()) {
+            missing += std::string(missing.empty() ? "" : ", ") + "\"" + key + "\"";
+        }
+    }
+    if (!missing.empty()) {
+        scope.fault(Reaction::Loads, "", block, "no " + missing,
+                    "libcamera falls back to grey-world white balance (\"Bayesian AWB mis-configured - switch to "
+                    "Grey method\"); give the sensor's \"ct_curve\", \"modes\" and \"priors\", or \"bayes\": 0 "
+                    "for grey world");
+    }
 }
 
 const Table kAwbMode = {
     value("lo", Reader::Number, Style::Required, "give the lowest colour temperature of the mode"),
     value("hi", Reader::Number, Style::Required, "give the highest colour temperature of the mode"),
+    named(awbModeRange),
 };
 
 const Table kAwbPrior = {
@@ -82,17 +133,19 @@ const Table kAwbPrior = {
 
 const Table kAwb = {
     named(awbCtCurve),
+    reads("ct_curve", Reader::NumberList),
     named(awbModesPresent),
     named(awbModeList),
     each("modes", kAwbMode),
     value("transverse_pos", Reader::Number, Style::Default, "write a number above 0", Limit::AboveZero,
-          "AwbConfig: transverse_pos must be > 0"),
+          kTransverseSays),
     value("transverse_neg", Reader::Number, Style::Default, "write a number above 0", Limit::AboveZero,
-          "AwbConfig: transverse_neg must be > 0"),
+          kTransverseSays),
     named(awbPriorsPresent),
     each("priors", kAwbPrior),
     named(awbPriorOrder),
     integer("bayes", Reader::Int32),
+    named(awbGreyWorld),
     integer("frame_period", Reader::Uint16),
     integer("startup_frames", Reader::Uint16),
     integer("min_G", Reader::Uint16),

@@ -23,6 +23,11 @@ const CacLut kCacLuts[] = {
     {"lut_by", "Bad CAC lut_by table"},
 };
 
+// A target whose grid has a single point has no CAC stage.
+std::string noStage(const Scope& scope) {
+    return "the " + scope.out.target() + " hardware has no such stage; remove the block or set \"enabled\": false";
+}
+
 void cacLuts(const Scope& scope) {
     const TargetSizes* sizes = scope.out.sizes();
     if (sizes == nullptr) {
@@ -39,17 +44,34 @@ void cacLuts(const Scope& scope) {
         const Node& node = scope.holder[lut.key];
         const std::string fault = countFault(Limit::CacLut, entriesOf(node).size(), scope.out);
         if (!fault.empty()) {
-            const std::string hint = sizes->grid.cacLut == 1
-                                         ? "the " + scope.out.target() +
-                                               " hardware has no such stage; remove the block or set \"enabled\": false"
-                                         : "give " + std::to_string(sizes->grid.cacLut) + " values";
+            const std::string hint = sizes->grid.cacLut == 1 ? noStage(scope)
+                                                             : "give " + std::to_string(sizes->grid.cacLut) + " values";
             scope.fault(Reaction::Refuse, lut.key, node, fault, hint, lut.says);
             return;
         }
+        for (const Node& entry : entriesOf(node)) {
+            const Reading reading = readAs(Reader::Number, entry);
+            if (!reading.ok) {
+                scope.fault(Reaction::Loads, lut.key, entry, reading.why,
+                            "libcamera takes it for 0, silently; write a number");
+                break;
+            }
+        }
+    }
+    if (sizes->grid.cacLut == 1) {
+        scope.fault(Reaction::Loads, "", scope.holder, "four luts of one value, as " + scope.out.target() + " takes",
+                    "libcamera loads the block, and it does nothing: " + noStage(scope));
     }
 }
 
-const Table kCac = {named(cacLuts), number("strength")};
+const Table kCac = {
+    named(cacLuts),
+    reads("lut_rx", Reader::NumberList),
+    reads("lut_ry", Reader::NumberList),
+    reads("lut_bx", Reader::NumberList),
+    reads("lut_by", Reader::NumberList),
+    number("strength"),
+};
 
 }  // namespace
 

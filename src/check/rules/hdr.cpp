@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Mirrors Hdr::read (hdr.cpp): the block of "rpi.hdr", every member a mode that
 // HdrConfig::read reads.
+#include <string>
 #include <vector>
 
 #include "src/check/algorithm_registry.hpp"
@@ -8,6 +9,29 @@
 namespace tessaly {
 
 namespace {
+
+// Curves that libcamera reads with an empty default: one that is no curve
+// silently gives none.
+void hdrCurves(const Scope& scope) {
+    const Reading tonemapEnable = readAs(Reader::Int32, scope.holder["tonemap_enable"]);
+    struct Curve {
+        const char* key;
+        bool read;
+        const char* instead;
+    };
+    const Curve curves[] = {
+        {"spatial_gain_curve", true, "no spatial gain at all"},
+        {"tonemap", tonemapEnable.ok && tonemapEnable.number != 0, "a tonemap computed at each frame instead"},
+    };
+    for (const Curve& curve : curves) {
+        const Node& node = scope.holder[curve.key];
+        const Reading reading = readAs(Reader::Curve, node);
+        if (curve.read && node.exists() && !reading.ok) {
+            scope.fault(Reaction::Loads, curve.key, *reading.at, reading.why,
+                        std::string("libcamera gives ") + curve.instead + ", silently; give a curve of x, y pairs");
+        }
+    }
+}
 
 const Table kHdrMode = {
     value("cadence", Reader::RealUintList, Style::Unchecked, "give a list of AGC channel numbers such as [ 1, 2 ]"),
@@ -25,6 +49,7 @@ const Table kHdrMode = {
     integer("stitch_enable", Reader::Int32),
     integer("detail_constant", Reader::Uint16),
     integer("threshold_lo", Reader::Uint16),
+    named(hdrCurves),
 };
 
 // Every member of "rpi.hdr" is a mode.
