@@ -188,17 +188,17 @@ TEST(TuningPage, PutsEachFindingBesideItsBlock) {
 TEST(TuningPage, EscapesEveryTextOfTheFile) {
     const std::string text =
         "{ \"version\": 2.0, \"target\": \"bcm2835\", \"algorithms\": [\n"
-        "  { \"<script>alert(1)</script>\": { \"\\\"><img src=x onerror=alert(1)>\": \"a\\u0001b&c\" } },\n"
+        "  { \"<script>alert(1)</script>\": { \"\\\"><img src=x onerror=alert(1)>\": \"a\\u0001b&c\\u0085\" } },\n"
         "  { \"rpi.agc\": { \"metering_modes\": { \"</svg><b>\": { \"weights\": [ \"<i>\", 1, 1, 1, 1, 1, 1, 1,"
         " 1, 1, 1, 1, 1, 1, 1 ] } } } },\n"
         "  { \"rpi.ccm\": { \"ccms\": [ { \"ct\": \"<u>\", \"ccm\": [ 1, 0, 0, 0, 1, 0, 0, 0, \"'\" ] } ] } }\n"
         "] }";
     const std::string page = pageOf(text, "name\x1b[31m<\xff>.json");
-    for (const char* raw : {"<script", "<img", "<b>", "<i>", "<u>", "\x1b", "\x01"}) {
+    for (const char* raw : {"<script", "<img", "<b>", "<i>", "<u>", "\x1b", "\x01", "\xC2\x85"}) {
         EXPECT_EQ(page.find(raw), std::string::npos) << raw;
     }
     for (const char* shown : {"&lt;script&gt;alert(1)&lt;/script&gt;", "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;",
-                              "a\\x01b&amp;c", "&lt;/svg&gt;&lt;b&gt;", "&lt;i&gt;", "ct &lt;u&gt; K", "&#39;",
+                              "a\\x01b&amp;c\\xC2\\x85", "&lt;/svg&gt;&lt;b&gt;", "&lt;i&gt;", "ct &lt;u&gt; K", "&#39;",
                               "name\\x1B[31m&lt;\\xFF&gt;.json"}) {
         EXPECT_NE(page.find(shown), std::string::npos) << shown;
     }
