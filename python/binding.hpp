@@ -100,6 +100,7 @@ enum class ErrorKind {
     Verify,      // VerifyError: the text read back differs
     StoredData,  // StoredDataError: the module gives no tuning text
     Tuning,      // TuningError: a text that does not convert, read or load
+    Busy,        // BusyError: another program holds the module's lock
 };
 
 // A failure to be raised as a tessaly.Error subclass. It is made and thrown

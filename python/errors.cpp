@@ -46,6 +46,9 @@ constexpr ErrorClass kErrorClasses[] = {
     {ErrorKind::Tuning, "TuningError",
      "A tuning text that does not convert, cannot be read as JSON, or that libcamera would not load. "
      "finding: the finding at fault, or None; report: the check's Report where one was made, else None."},
+    {ErrorKind::Busy, "BusyError",
+     "Another program, such as the tessaly tool, exchanges with the module and holds its lock. holder: "
+     "that program, \"process 1234 (tessaly)\", or \"another process\"."},
 };
 
 std::map<ErrorKind, py::handle>& classes() {

@@ -2,6 +2,7 @@
 // The extension module tessaly._tessaly, which the package tessaly
 // re-exports: the camera module's tuning file for Python programs.
 #include "binding.hpp"
+#include "signal_watch.hpp"
 
 #ifndef TESSALY_VERSION
 #error "TESSALY_VERSION names the project's version"
@@ -21,13 +22,14 @@ PYBIND11_MODULE(_tessaly, module) {
     python::defineErrors(module);
     python::defineTuning(module);
     python::defineModule(module);
+    python::defineExitWait(module);
     // The classes belong to the package that users import (those made with
     // packageClass do already).
     module.attr("Module").attr("__module__") = "tessaly";
     pybind11::list names;
     for (const char* name : {"Module", "export", "convert", "convert_pisp", "check", "diff", "show", "board",
                              "resample_table", "TEMPLATE", "Finding", "Report", "Diff", "Change", "Table", "Board",
-                             "Error", "BusError", "NoModuleError", "TransferError", "UpdateError", "VerifyError",
+                             "Error", "BusError", "NoModuleError", "TransferError", "BusyError", "UpdateError", "VerifyError",
                              "StoredDataError", "TuningError", "TuningWarning"}) {
         names.append(name);
     }

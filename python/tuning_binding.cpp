@@ -14,8 +14,8 @@
 #include "src/check/board.hpp"
 #include "src/check/conversion.hpp"
 #include "src/check/document.hpp"
+#include "src/exchange/facade_without_module.hpp"
 #include "src/check/json_scan.hpp"
-#include "library_lines.hpp"
 #include "ovelin_tessaly.hpp"
 #include "src/check/report_text.hpp"
 #include "src/check/safe_text.hpp"
@@ -55,13 +55,9 @@ std::vector<std::string> gateHints(const TextRefusal& refusal, const std::string
     return {};
 }
 
-// The facade's vc4 conversion, on a facade without a module: its
-// constructor's line about the missing bus node is kept out of sight.
+// The facade's vc4 conversion, on a facade without a module.
 int legacyToVc4(std::string& text) {
-    LibraryLines quiet;
-    constexpr int kNoBus = -1;
-    Ovelin::OvelinUtils facade(kNoBus);
-    return facade.convert(text);
+    return exchange::facadeWithoutModule()->convert(text);
 }
 
 std::string convertTo(const std::string& layout, std::string text, const std::string& name) {

@@ -5,9 +5,7 @@
 
 namespace tessaly::python {
 
-namespace {
-
-bool finalizing() {
+bool interpreterFinalizing() {
 #if PY_VERSION_HEX >= 0x030D0000
     return Py_IsFinalizing() != 0;
 #else
@@ -15,10 +13,8 @@ bool finalizing() {
 #endif
 }
 
-}  // namespace
-
 void takeGilBack(PyThreadState* state) {
-    if (finalizing()) {
+    if (interpreterFinalizing()) {
         // The thread holds nothing that another needs; the end of the
         // process ends it.
         for (;;) {

@@ -19,6 +19,9 @@
 
 namespace tessaly::python {
 
+// Whether the interpreter finalizes: a thread may then take the GIL no more.
+bool interpreterFinalizing();
+
 // Takes the GIL back for `state`, which PyEval_SaveThread gave; never
 // returns once the interpreter finalizes.
 void takeGilBack(PyThreadState* state);

@@ -49,25 +49,38 @@ class Outcome:
         return f"Outcome(result={self.result!r}, error={self.error!r}, message={self.message!r})"
 
 
+def emulator_environment(tmp_path, **settings):
+    """The environment of an interpreter on the emulated module of tmp_path
+    (its state file tmp_path/"module.state", its backups under
+    tmp_path/"state"), in virtual time unless TIME says otherwise; settings
+    as `emulated` takes them."""
+    environment = {key: value for key, value in os.environ.items() if not key.startswith("OVELIN_SIM_")}
+    environment.update(OVELIN_SIM_BUSES="1", OVELIN_SIM_STATE=str(tmp_path / "module.state"),
+                       OVELIN_SIM_TIME="virtual", XDG_STATE_HOME=str(tmp_path / "state"))
+    for key, value in settings.items():
+        environment.pop(f"OVELIN_SIM_{key}", None)
+        if value is not None:
+            environment[f"OVELIN_SIM_{key}"] = value
+    return environment
+
+
 @pytest.fixture
 def emulated(tmp_path):
-    """run(code, stored=None, expect_printed=False, **settings) runs `code` in
+    """run(code, stored=None, expect_printed=False, environment_too=None,
+    **settings) runs `code` in
     a fresh interpreter with the emulator preloaded, on a fresh module of its
     own (its state in tmp_path), in virtual time unless TIME says otherwise.
     `stored` (bytes) is the module's raw state: the blob that it stores.
+    Its backups go to tmp_path/"state"/tessaly/backups ($XDG_STATE_HOME).
     `settings` are OVELIN_SIM_* variables without their prefix, e.g.
     STATUS="2"; None leaves one unset. Whatever the scenario prints before
     its outcome is the outcome's `printed`, which must be empty unless
-    `expect_printed`."""
+    `expect_printed`. `environment_too` holds further variables."""
     state = tmp_path / "module.state"
 
-    def run(code, stored=None, expect_printed=False, **settings):
-        environment = {key: value for key, value in os.environ.items() if not key.startswith("OVELIN_SIM_")}
-        environment.update(OVELIN_SIM_BUSES="1", OVELIN_SIM_STATE=str(state), OVELIN_SIM_TIME="virtual")
-        for key, value in settings.items():
-            environment.pop(f"OVELIN_SIM_{key}", None)
-            if value is not None:
-                environment[f"OVELIN_SIM_{key}"] = value
+    def run(code, stored=None, expect_printed=False, environment_too=None, **settings):
+        environment = emulator_environment(tmp_path, **settings)
+        environment.update(environment_too or {})
         if stored is not None:
             state.write_bytes(stored)
         child = subprocess.run([sys.executable, "-c", CHILD, code], env=environment, capture_output=True,

@@ -3,7 +3,7 @@
 # Runs the Python module's tests with pytest under Debian's python3, with
 # the module emulator preloaded as `tessaly --simulate` preloads it: bus 1
 # holds a fresh emulated module whose state lives in a scratch folder, in
-# virtual time. Tests that need other emulator settings start interpreters
+# virtual time; so do the backups ($XDG_STATE_HOME). Tests that need other emulator settings start interpreters
 # of their own (conftest.py).
 #   run_tests.sh TEST_DIR [PYTEST_ARGS...]
 # Environment: PYTHONPATH (the built package), TESSALY_SIM_PRELOAD (the
@@ -16,6 +16,8 @@ python=/usr/bin/python3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 export OVELIN_SIM_BUSES=1 OVELIN_SIM_STATE="$scratch/module.state" OVELIN_SIM_TIME=virtual
+# The backups of the writes, and nothing else kept between runs, go there too.
+export XDG_STATE_HOME="$scratch/state"
 # Nothing is left in the source tree: no bytecode, no pytest cache.
 export PYTHONDONTWRITEBYTECODE=1
 if [ "${OVELIN_SANITIZE:-OFF}" = ON ]; then

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 """tessaly.diff, held to what `tessaly diff` prints for the same files, and
-the changes that write_json(compare=True) gives on the emulated module."""
+the changes that Module.changes gives on the emulated module before a write."""
 import json
 
 import pytest
@@ -69,22 +69,23 @@ def test_a_tolerance_out_of_range(tolerance):
         tessaly.diff(STORED, STORED, tolerance=tolerance)
 
 
-def test_write_json_gives_what_it_changed(emulated):
+def test_changes_gives_what_a_write_changes(emulated):
     path = DATA / "vc4-v2" / "imx477.json"
     outcome = emulated(f"""
 stored = open({str(path)!r}).read()
 changed = stored.replace('"reference_shutter_speed": 27242', '"reference_shutter_speed": 20000')
 module = tessaly.Module(1)
-changes = module.write_json(changed, compare=True)
-again = module.write_json(changed, compare=True)
-result = [changes.count, [str(c) for c in changes.changes], again.same, module.write_json(stored),
-          module.read_json() == stored]
+changes = module.changes(changed)
+module.write_json(changed, backup=False)
+again = module.changes(changed)
+module.write_json(stored, backup=False)
+result = [changes.count, [str(c) for c in changes.changes], again.same, module.read_json() == stored]
 """)
-    assert outcome.result == [1, ["rpi.lux reference_shutter_speed: 27242 -> 20000"], True, None, True], outcome
+    assert outcome.result == [1, ["rpi.lux reference_shutter_speed: 27242 -> 20000"], True, True], outcome
 
 
-def test_write_json_over_nothing_compares_nothing(emulated):
+def test_changes_over_nothing_compares_nothing(emulated):
     path = DATA / "vc4-v2" / "imx477.json"
-    outcome = emulated(f"result = tessaly.Module(1).write_json(open({str(path)!r}).read(), compare=True)",
+    outcome = emulated(f"result = tessaly.Module(1).changes(open({str(path)!r}).read())",
                        SIZE="0xFFFFFFFF")
     assert outcome.result is None, outcome

@@ -3,6 +3,7 @@
 dict that Picamera2 takes, held to the file that `tessaly export` writes."""
 import json
 import os
+import re
 
 import pytest
 
@@ -46,9 +47,11 @@ def test_export_off_a_raspberry_pi_asks_for_the_target(on_board, board):
     assert type(raised.value) is tessaly.Error
 
 
-def test_export_of_an_unknown_target():
-    with pytest.raises(ValueError, match="unknown target 'PiSP'"):
-        tessaly.export(target="PiSP")
+@pytest.mark.parametrize("target, shown", [("PiSP", "PiSP"), ("pisp\x00x", "pisp\\x00x")])
+def test_export_of_an_unknown_target(target, shown):
+    """The message names the target whole, a NUL in it too."""
+    with pytest.raises(ValueError, match=re.escape(f"unknown target '{shown}': ")):
+        tessaly.export(target=target)
 
 
 def stored_then(path, code):

@@ -46,6 +46,8 @@ def test_a_bus_as_the_tool_takes_it(bus):
     ("/dev/i2c-99999999999999999999", "bus number '99999999999999999999' is too large (at most 2147483647)"),
     (-1, "bus number -1 is out of range (0 to 2147483647)"),
     (2**31, "bus number 2147483648 is out of range (0 to 2147483647)"),
+    (2**64, "bus number 18446744073709551616 is out of range (0 to 2147483647)"),
+    ("i2c-1\x00x", "invalid bus 'i2c-1\\x00x': a bus name holds no NUL character"),
 ])
 def test_a_bus_that_is_no_bus(bus, message):
     with pytest.raises(ValueError, match=re.escape(message)):
@@ -82,9 +84,18 @@ def test_a_text_that_the_module_could_not_give_back(text):
         module.write_json(text)
 
 
-@pytest.mark.parametrize("index, error", [(-1, ValueError), (2**32, ValueError), ("3", TypeError)])
-def test_an_info_index_out_of_range(index, error):
-    with tessaly.Module(1) as module, pytest.raises(error):
+@pytest.mark.parametrize("index, error, message", [
+    (-1, ValueError, "info index -1 is out of range (0 to 4294967295)"),
+    (2**32, ValueError, "info index 4294967296 is out of range (0 to 4294967295)"),
+    (2**64, ValueError, "info index 18446744073709551616 is out of range (0 to 4294967295)"),
+    ("3", TypeError, "info index must be an int, not str"),
+    (3.0, TypeError, "info index must be an int, not float"),
+    (True, TypeError, "info index must be an int, not bool"),
+])
+def test_an_info_index_out_of_range(index, error, message):
+    """As a bus number: a wrong type is a TypeError, an int outside the
+    range a ValueError that names it."""
+    with tessaly.Module(1) as module, pytest.raises(error, match=re.escape(message)):
         module.info(index)
 
 
@@ -107,7 +118,8 @@ def test_the_info_words(emulated):
 VERSION = "result = tessaly.Module(1).version"
 PRESENT = "result = tessaly.Module(1).present"
 READ = "result = tessaly.Module(1).read_json()"
-WRITE = f"tessaly.Module(1).write_json({SMALL!r})"
+# Without a backup, whose reads come first (their faults are BACKUP_FAILURES).
+WRITE = f"tessaly.Module(1).write_json({SMALL!r}, backup=False)"
 OPENED = "the update was opened, so the module may hold no usable tuning file"
 KEPT = "nothing was stored: the module keeps its tuning file"
 
@@ -130,11 +142,15 @@ FAILURES = {
                       {"errno": errno.EIO, "step": "reading the version word"}, "try again"),
     "select-fails": ({"FAIL": "select=1"}, None, VERSION, "TransferError",
                      {"step": "selecting the address 0x0c"}, "failed: Input/output error (EIO)"),
-    # A gate that failed without a cause is asked again; the failure value
-    # of the library may be a true word.
-    "identity-partial": ({"FAIL": "partial=1"}, None, VERSION, None, 0x00010006, ""),
+    # The identity is asked once: a transfer that the kernel reports
+    # incomplete is a failed one. The failure value of the library may be a
+    # true word.
+    "identity-partial": ({"FAIL": "partial=1"}, None, VERSION, "TransferError",
+                         {"errno": None, "step": "reading the module's identity"}, "the transfer did not complete"),
     "version-is-the-failure-value": ({"VERSION": "0xFFFFFFFE"}, None, VERSION, None, 0xFFFFFFFE, ""),
-    "identity-partial-read": ({"FAIL": "partial=1"}, None, READ, None, STORED, ""),
+    "identity-partial-read": ({"FAIL": "partial=1"}, None, READ, "TransferError", {"errno": None}, ""),
+    "too-large-to-hold": ({"SIZE": "0x7FFFFFC1"}, None, READ, "StoredDataError", {},
+                          "announces a stored size of 2147483585 bytes, more than can be held"),
     "block-fails": ({"FAIL": "rdwr=5"}, None, READ, "TransferError",
                     {"errno": errno.EIO, "step": "reading block 3 of the stored data"}, ""),
     "nothing-stored": ({"SIZE": "0xFFFFFFFF"}, None, READ, "StoredDataError", {},
@@ -143,6 +159,8 @@ FAILURES = {
                    "stores no tuning file (its size register says that it stores 0 bytes)"),
     "no-inflate": ({}, b"no zlib stream", READ, "StoredDataError", {}, "stores does not inflate: "),
     "inflates-to-nothing": ({}, zlib.compress(b""), READ, "StoredDataError", {}, "inflates to an empty text"),
+    "not-utf8": ({}, zlib.compress(b'{"a":"\xff"}'), READ, "StoredDataError", {"offset": 6},
+                 "the module's tuning file on /dev/i2c-1 is no UTF-8 text (from byte 6 on)\n  read_bytes() gives"),
     "flag-fails": ({"FAIL": "write=1"}, None, WRITE, "TransferError", {"step": "opening the update"}, KEPT),
     "checksum-fails": ({"FAIL": "write=2"}, None, WRITE, "TransferError", {"step": "sending the checksum"}, OPENED),
     "frame-fails": ({"FAIL": "rdwr=2"}, None, WRITE, "TransferError", {"step": "sending the data frames"}, OPENED),
@@ -164,6 +182,10 @@ FAILURES = {
     "not-verified": ({"COMMIT": "keep"}, None,
                      f"module = tessaly.Module(1); module.write_json({SMALL!r}, verify=False); "
                      "result = module.read_json()", None, STORED, ""),
+    # The read-back compares the bytes: what the module kept is as long as
+    # the text sent.
+    "read-back-same-length": ({"COMMIT": "keep"}, zlib.compress(SMALL.replace("2", "3").encode()), WRITE,
+                              "VerifyError", {"offset": SMALL.index("2")}, "bytes read back, 16 sent"),
 }
 
 

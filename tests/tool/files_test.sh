@@ -286,18 +286,18 @@ many.json|checking $work/many.json
 many-object.json|checking $work/many-object.json
 TABLE
 
-  # A thread that cannot get its stack, under a limit that leaves room for the
-  # program but not for a thread's 8 MiB, in a module command: the relay of
-  # the library's messages starts first. A thread's stack is no allocation
-  # that the preload sees: under an emulator the case is left out.
+  # A limit that leaves room for the program but not for a thread's 8 MiB
+  # stack: a module command catches the library's lines on its own thread,
+  # with no thread to start, and so works under it. A thread's stack is no
+  # allocation that the preload sees: under an emulator the case is left out.
   if "$emulated"; then
     echo "under an emulator the limit of a thread's stack would bind the emulator: that case is left out"
   elif [ -n "$SIM_LIBRARY" ] && [ -f "$SIM_LIBRARY" ] && (ulimit -v 12000 && "$TESSALY" --version) >/dev/null 2>&1; then
-    case_begin "out of memory while starting a thread"
+    case_begin "a module command starts no thread for the library's lines"
     (ulimit -v 12000; exec "$TESSALY" probe "${sim[@]}" >"$work/out" 2>"$work/err" </dev/null)
     status=$?
-    status_is 1; err_has "tessaly: out of memory while starting the relay of the library's messages"
-    err_lacks "Resource temporarily unavailable"
+    status_is 0; out_has "version: 0x00010006"
+    err_lacks "Resource temporarily unavailable"; err_lacks "out of memory"
   fi
 }
 

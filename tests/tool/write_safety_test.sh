@@ -159,6 +159,7 @@ group_backup() {
     status_is 1; err_has "$message"; err_has "  $remedy"
     err_has "  nothing was written to the module"
     err_lacks "[set_tuning_data]"
+    [ -z "$(find "$backups" -mindepth 1 -type f 2>/dev/null)" ] || fail "a backup is left: $(find "$backups" -mindepth 1 -type f)"
     if [ -f "$work/before.state" ]; then same_file "$state" "$work/before.state"; else stored_is "$stored"; fi
     rm -f "$work/before.state"
     case $remedy in
@@ -177,6 +178,8 @@ group_backup() {
     esac
   done <<TABLE
 backups is a file||tessaly: cannot create the backup '$backups/tuning-|make room for the backup, or set XDG_STATE_HOME to a folder where it can be kept
+the backup cannot be synced|LD_PRELOAD=$FSYNC_FAULT OVELIN_FSYNC_FAULT_UNDER=$backups/ ASAN_OPTIONS=verify_asan_link_order=0|tessaly: cannot write the backup '$backups/tuning-|make room for the backup, or set XDG_STATE_HOME to a folder where it can be kept
+the size read before the write fails|OVELIN_SIM_FAIL=rdwr=2|tessaly: reading the stored size on /dev/i2c-1 (emulated) failed: Input/output error|$again
 a block of the download fails|OVELIN_SIM_FAIL=rdwr=8|tessaly: reading the backup failed: reading block 2 of $blocks failed: Input/output error|$again
 a later block of the download fails|OVELIN_SIM_FAIL=rdwr=20|tessaly: reading the backup failed: reading block 14 of $blocks failed: Input/output error|$again
 a block that stops before its end|OVELIN_SIM_FAIL=partial=9|tessaly: reading the backup failed: reading block 3 of $blocks failed: the transfer did not complete|$again
@@ -320,6 +323,22 @@ group_lock() {
   err_has "; waiting up to 3 s"
   err_has "one command at a time talks to a module"
   err_lacks "[set_tuning_data]"
+  pid=$first; stop_write
+  status_is 0; stored_is "$small"
+
+  # On a real bus the lock is a file under /run/lock, which TESSALY_LOCK_DIR
+  # stands in for: the emulator preloaded without --simulate is such a bus.
+  case_begin "a real bus has its lock: the second command gives up naming the first"
+  local locks="$work/locks"
+  mkdir -p "$locks" "$work/no-sys"
+  local real_bus=(LD_PRELOAD="$SIM_LIBRARY" ASAN_OPTIONS=verify_asan_link_order=0 OVELIN_SIM_BUSES=1
+                  OVELIN_SIM_STATE="$state" TESSALY_LOCK_DIR="$locks" TESSALY_SYSFS_ROOT="$work/no-sys")
+  start_write "${real_bus[@]}" -- --bus 1 --yes --no-backup --no-verify "$small"
+  wait_for_err "[set_tuning_data] Write update flag." || { kill -9 "$pid"; return; }
+  first=$pid
+  run "${real_bus[@]}" -- probe --bus 1
+  status_is 1; err_has "tessaly: /dev/i2c-1 is in use by process $first"
+  [ "$(cat "$locks/tessaly-i2c-1.lock")" = "$first" ] || fail "the lock file does not name the first command"
   pid=$first; stop_write
   status_is 0; stored_is "$small"
 

@@ -3,10 +3,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <system_error>
+#include <thread>
 
 namespace tessaly {
 
@@ -146,6 +149,28 @@ void forgetRemoveOnSignal() {
     g_removePathSet = 0;
 }
 
+namespace {
+
+// While interrupts are held, this thread takes the held signals that come
+// to the process, so that none waits for the end of the window: the thread
+// that holds them blocks them, and another thread may not exist.
+std::thread g_taker;
+std::atomic<bool> g_takerEnds{false};
+
+void takeHeldSignals() {
+    const sigset_t held = heldSet();
+    constexpr long kTickNanoseconds = 50L * 1000 * 1000;
+    const timespec tick{0, kTickNanoseconds};
+    while (!g_takerEnds.load()) {
+        const int sig = sigtimedwait(&held, nullptr, &tick);
+        if (sig > 0) {
+            handleSignal(sig);
+        }
+    }
+}
+
+}  // namespace
+
 void holdInterrupts(const HoldNotice& notice) {
     g_holding = 0;
     copyText(g_warning, notice.warning);
@@ -161,9 +186,20 @@ void holdInterrupts(const HoldNotice& notice) {
     // A handler that ran on this thread would cut the pause it is in short.
     const sigset_t held = heldSet();
     pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    g_takerEnds = false;
+    try {
+        g_taker = std::thread(takeHeldSignals);  // inherits the blocked signals, as sigtimedwait wants
+    } catch (const std::system_error&) {
+        // Without it a held signal waits for releaseInterrupts() (or for
+        // another thread); the update is not cut short either way.
+    }
 }
 
 void releaseInterrupts() {
+    if (g_taker.joinable()) {
+        g_takerEnds = true;
+        g_taker.join();
+    }
     g_holding = 0;
     const sigset_t held = heldSet();
     pthread_sigmask(SIG_UNBLOCK, &held, nullptr);

@@ -43,8 +43,8 @@ constexpr int kExitAbandoned = 130;
 // kExitAbandoned. SIGQUIT and SIGPIPE, and every signal outside the window,
 // behave as installSignalHandlers() describes. A signal ignored at the start
 // stays ignored. The calling thread blocks the held signals meanwhile, so
-// that no handler cuts one of its pauses short; another thread of the
-// process (such as a StatusLine's or a LibraryOutput's) takes them.
+// that no handler cuts one of its pauses short; a thread of the window's
+// own takes them.
 void holdInterrupts(const HoldNotice& notice);
 void releaseInterrupts();
 

@@ -4,7 +4,7 @@
 #include "cli/report.hpp"
 #include "commands/check_output.hpp"
 #include "src/check/conversion.hpp"
-#include "module/facade_without_module.hpp"
+#include "src/exchange/facade_without_module.hpp"
 
 namespace tessaly {
 
@@ -12,7 +12,7 @@ std::string convertLayout(const Document& document, const std::string& name, con
                           const std::string& checkHint) {
     const Conversion conversion = duringStep("converting " + name + " to " + wanted, [&] {
         return convertTuning(document, name, wanted,
-                             [](std::string& text) { return facadeWithoutModule()->convert(text); });
+                             [](std::string& text) { return exchange::facadeWithoutModule()->convert(text); });
     });
     switch (conversion.result) {
     case Conversion::Result::AlreadyThere:

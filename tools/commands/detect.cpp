@@ -14,7 +14,7 @@
 #include "commands/registry.hpp"
 #include "module/bus_access.hpp"
 #include "module/library_output.hpp"
-#include "module/module_lock.hpp"
+#include "module/exchange_fault.hpp"
 #include "module/bus_number.hpp"
 #include "module/module_options.hpp"
 #include "module/simulate.hpp"
@@ -50,12 +50,14 @@ std::string lookForModule(int bus, bool emulated) {
         return "not looked at: the kernel driver '" + *driver + "' owns the address";
     }
     // An emulated module's lock lies beside its state file.
-    std::unique_ptr<ModuleLock> lock;
+    std::unique_ptr<exchange::ModuleLock> lock;
     const std::string state = emulated ? simulationInForce().statePath : std::string();
     if (!emulated || !state.empty()) {
         try {
-            lock = emulated ? ModuleLock::forStateFile(state, bus, busNode(bus) + " (emulated)")
-                            : ModuleLock::forBus(bus);
+            lock = exchanged([&] {
+                return emulated ? exchange::ModuleLock::forStateFile(state, bus, busNode(bus) + " (emulated)", say)
+                                : exchange::ModuleLock::forBus(bus, say);
+            });
         } catch (const Failure& e) {
             return std::string("not looked at: ") + e.what();
         }
@@ -68,7 +70,7 @@ std::string lookForModule(int bus, bool emulated) {
     }
     const IdentityRead read = readIdentity(device);
     if (!read.identity) {
-        return read.nothingAnswers ? "no module" : "reading the identity failed: " + read.failure;
+        return read.nothingAnswers ? "no module" : "reading the identity failed: " + transferCause(read.error);
     }
     if (*read.identity != Ovelin::protocol::kModuleIdentity) {
         return "no module: a device with identity " + hexByte(*read.identity) + " answers";

@@ -17,13 +17,15 @@
 #include "commands/registry.hpp"
 #include "module/backup.hpp"
 #include "module/bus_access.hpp"
-#include "module/facade_without_module.hpp"
-#include "module/library_output.hpp"
+#include "module/exchange_fault.hpp"
 #include "module/module_options.hpp"
 #include "module/stored_text.hpp"
 #include "module/transfer_timing.hpp"
 #include "ovelin_tessaly.hpp"
 #include "src/diff/diff_text.hpp"
+#include "src/exchange/backup.hpp"
+#include "src/exchange/facade_without_module.hpp"
+#include "src/exchange/upload.hpp"
 #include "src/module/protocol.hpp"
 
 namespace tessaly {
@@ -32,63 +34,36 @@ namespace {
 
 namespace protocol = Ovelin::protocol;
 
-// Whether a line starts with the given text.
-bool startsWith(const std::string& line, const char* text) {
-    return line.compare(0, std::strlen(text), text) == 0;
-}
-
-// Follows an update through the lines that the library prints at each of its
-// stages. The stages are certain; the count of frames sent within the frame
-// stage is estimated from the 10 ms pause after each frame, and never shown
-// complete before the library says that all data has been sent.
+// Follows an update through the stages that the library's lines tell
+// (src/exchange/upload.hpp). The stages are certain; the count of frames
+// sent within the frame stage is estimated from the 10 ms pause after each
+// frame, and never shown complete before the library says that all data
+// has been sent.
 class UploadMonitor {
 public:
+    using Stage = exchange::UploadStages::Stage;
+    using Verdict = exchange::UploadStages::Verdict;
+
     explicit UploadMonitor(std::size_t frames) : frames_(frames) {}
 
     void observe(const std::string& line) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (line == protocol::upload_line::kFlagWritten) {
-            stage_ = Stage::Checksum;
-        } else if (line == protocol::upload_line::kChecksumWritten) {
-            stage_ = Stage::Frames;
+        const Stage before = stages_.stage();
+        stages_.observe(line);
+        if (stages_.stage() != before && stages_.stage() == Stage::Frames) {
             since_ = Clock::now() + std::chrono::microseconds(protocol::kPauseAfterChecksumUs);
-        } else if (line == protocol::upload_line::kAllSent) {
-            stage_ = Stage::Verdict;
+        } else if (stages_.stage() != before && stages_.stage() == Stage::Verdict) {
             since_ = Clock::now();
-        } else if (line == protocol::upload_line::kSucceeded) {
-            decided_ = true;
-        } else if (startsWith(line, protocol::upload_line::kVerifyFailed)) {
-            verdict_ = "the module found that the data does not match its checksum";
-        } else if (startsWith(line, protocol::upload_line::kTooLarge)) {
-            verdict_ = "the module has no room for the data";
-        } else if (startsWith(line, protocol::upload_line::kStatusReadFailed)) {
-            ++failedStatusReads_;
-            statusReadFailed_ = true;
-        } else if (startsWith(line, protocol::upload_line::kStatus)) {
-            // After a failed read the library shows -1, which is no status.
-            if (!statusReadFailed_) {
-                lastStatus_ = static_cast<std::uint32_t>(
-                    std::strtol(line.c_str() + std::strlen(protocol::upload_line::kStatus), nullptr, 10));
-            }
-            statusReadFailed_ = false;
-        } else if (line == protocol::upload_line::kNoVerdict) {
-            if (failedStatusReads_ == protocol::kStatusPolls) {
-                verdict_ = "lost contact with the module while waiting for its verdict";
-            } else {
-                verdict_ = "the module gave no verdict within " + secondsText(kVerdictWait) +
-                           (lastStatus_ ? " (its status: " + hexWord(*lastStatus_) + ")" : std::string());
-            }
         }
-        decided_ = decided_ || !verdict_.empty();
     }
 
     // Nothing once the module's verdict is in: the waiting is over.
     std::string describe() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (decided_) {
+        if (stages_.verdict() != Verdict::None) {
             return {};
         }
-        switch (stage_) {
+        switch (stages_.stage()) {
         case Stage::Opening:
             return "storing: opening the update";
         case Stage::Checksum:
@@ -110,10 +85,21 @@ public:
     // Which step failed, for the closing message.
     std::string failedStep() {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!verdict_.empty()) {
-            return verdict_;
+        switch (stages_.verdict()) {
+        case Verdict::ChecksumMismatch:
+            return "the module found that the data does not match its checksum";
+        case Verdict::NoRoom:
+            return "the module has no room for the data";
+        case Verdict::LostContact:
+            return "lost contact with the module while waiting for its verdict";
+        case Verdict::NoVerdict:
+            return "the module gave no verdict within " + secondsText(kVerdictWait) +
+                   (stages_.status() ? " (its status: " + hexWord(*stages_.status()) + ")" : std::string());
+        case Verdict::None:
+        case Verdict::Stored:
+            break;
         }
-        switch (stage_) {
+        switch (stages_.stage()) {
         case Stage::Opening:
             return "opening the update failed";
         case Stage::Checksum:
@@ -127,17 +113,10 @@ public:
     }
 
 private:
-    enum class Stage { Opening, Checksum, Frames, Verdict };
-
     std::mutex mutex_;
     const std::size_t frames_;
-    Stage stage_ = Stage::Opening;
+    exchange::UploadStages stages_;
     Clock::time_point since_ = Clock::now();
-    std::string verdict_;
-    int failedStatusReads_ = 0;
-    bool statusReadFailed_ = false;
-    std::optional<std::uint32_t> lastStatus_;
-    bool decided_ = false;
 };
 
 // What the command line asks for.
@@ -229,7 +208,7 @@ Payload preparePayload(const WriteRequest& request) {
             payload.text = document->text();
         });
     }
-    const int zlibStatus = facadeWithoutModule()->compression(payload.text, payload.blob);
+    const int zlibStatus = exchange::facadeWithoutModule()->compression(payload.text, payload.blob);
     if (zlibStatus != 0) {
         throw Failure("compressing " + request.shownName + " failed (zlib status " + std::to_string(zlibStatus) +
                       ")");
@@ -238,7 +217,15 @@ Payload preparePayload(const WriteRequest& request) {
 }
 
 // The stored size that a backup has to read; nullopt when nothing is stored.
-std::optional<std::uint32_t> storedSizeToBackUp(const ModuleCheck& check) {
+// A size that could not be read is no answer: the write stops, since the
+// module may well store a file that would then be lost without a backup.
+std::optional<std::uint32_t> storedSizeToBackUp(const WriteRequest& request, const ModuleCheck& check) {
+    if (check.sizeFailed) {
+        throw Failure("reading the stored size on " + describeTarget(request.target) +
+                          " failed: " + transferCause(check.sizeError),
+                      {"nothing was written to the module, which keeps its tuning file",
+                       "a failed transfer can be passing: try the same command again"});
+    }
     if (check.storedSize && *check.storedSize == protocol::kNothingStored) {
         return std::nullopt;
     }
@@ -353,10 +340,12 @@ BackupNote keepBackup(const WriteRequest& request, const StoredBefore& stored) {
         note.why = "the module stored no tuning file before";
         return note;
     }
-    const std::string bus =
-        "i2c-" + std::to_string(request.target.bus) + (request.target.simulated ? "-emulated" : "");
     try {
-        note.path = saveBackup(*stored.text, bus, stored.version);
+        note.path = exchanged([&] {
+            return exchange::saveBackup(*stored.text,
+                                        exchange::backupBusLabel(request.target.bus, request.target.simulated),
+                                        stored.version);
+        });
         note.restore = restoreCommand(*note.path, request.target);
     } catch (const Failure& e) {
         throw Failure(e.what(), {"nothing was written to the module, which keeps its tuning file",
@@ -372,32 +361,36 @@ BackupNote keepBackup(const WriteRequest& request, const StoredBefore& stored) {
 // second one abandons the update.
 void upload(const WriteRequest& request, Payload& payload, const BackupNote& backup) {
     UploadMonitor monitor(pacedFrames(payload.blob.size()));
-    int result = -1;
+    exchange::Upload result;
     const Clock::time_point start = Clock::now();
     {
         StatusLine status([&] { return monitor.describe(); });
-        LibraryOutput library(status, [&](const std::string& line) { monitor.observe(line); });
-        Ovelin::Device device;
-        if (device.init(request.target.bus) == 1 && device.probe() == 1) {
-            HoldNotice notice;
-            notice.warning = std::string(StatusLine::onTerminal() ? "\n" : "") +
-                             "tessaly: the module is being updated; stopping now may leave it without a usable "
-                             "tuning file; up to ";
-            notice.warningTail = " s left; a second Ctrl-C abandons the update";
-            notice.abandoned = "tessaly: update abandoned; the module may hold no usable tuning file" +
-                               (backup.path ? "; restore the backup with: " + backup.restore : std::string());
+        HoldNotice notice;
+        notice.warning = std::string(StatusLine::onTerminal() ? "\n" : "") +
+                         "tessaly: the module is being updated; stopping now may leave it without a usable "
+                         "tuning file; up to ";
+        notice.warningTail = " s left; a second Ctrl-C abandons the update";
+        notice.abandoned = "tessaly: update abandoned; the module may hold no usable tuning file" +
+                           (backup.path ? "; restore the backup with: " + backup.restore : std::string());
+        exchange::UploadOptions options;
+        options.lines = [&](const std::string& line) {
+            // The monitor first, so that the progress line drawn again
+            // below the printed line shows the stage that it announces.
+            monitor.observe(line);
+            status.printLine(line);
+        };
+        options.starting = [&] {
             notice.end = start + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double>(sendingSeconds(payload.blob.size()) + kVerdictWait));
             holdInterrupts(notice);
-            result = device.set_tuning_data(payload.blob.data(), static_cast<unsigned>(payload.blob.size()));
-            releaseInterrupts();
-        }
-        library.restore();
-        status.finish(result == 0 ? "stored: " + std::to_string(payload.blob.size()) + " bytes in " +
-                                        secondsText(secondsSince(start))
-                                  : std::string());
+        };
+        options.ended = releaseInterrupts;
+        result = exchange::storeBlob(request.target.bus, payload.blob, options);
+        status.finish(result.stored ? "stored: " + std::to_string(payload.blob.size()) + " bytes in " +
+                                          secondsText(secondsSince(start))
+                                    : std::string());
     }
-    if (result != 0) {
+    if (!result.stored) {
         throw Failure("storing " + request.shownName + " failed: " + monitor.failedStep(),
                       {"the module may still hold its previous tuning file; to see what it stores: " +
                            moduleCommand("read", request.target),
@@ -438,7 +431,7 @@ int runWrite(const Invocation& invocation) {
     requireBusNode(request.target.bus);
     const ModuleCheck moduleState = checkModuleAndStoredSize(request.target.bus);
     requireModule(request.target, moduleState);
-    const std::optional<std::uint32_t> backupBytes = storedSizeToBackUp(moduleState);
+    const std::optional<std::uint32_t> backupBytes = storedSizeToBackUp(request, moduleState);
 
     const StoredBefore stored = readBackup(request, backupBytes);
     if (stored.text && *stored.text == payload.text) {

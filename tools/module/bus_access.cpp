@@ -16,10 +16,8 @@
 #include "cli/shell_words.hpp"
 #include "cli/status_line.hpp"
 #include "module/bus_number.hpp"
-#include "module/library_output.hpp"
 #include "module/simulate.hpp"
 #include "module/sysfs.hpp"
-#include "ovelin_tessaly.hpp"
 #include "src/module/protocol.hpp"
 
 namespace tessaly {
@@ -63,81 +61,14 @@ std::string sysfsDevice(int bus) {
     return name;
 }
 
-enum class StoredSize { Skip, Read };
-
-ModuleCheck askModule(int bus, StoredSize storedSize) {
-    ModuleCheck check;
-    StatusLine status;
-    LibraryOutput library(status);
-    Ovelin::Device device;
-    errno = 0;
-    if (device.init(bus) == 0) {
-        check.identityFailure = "cannot open " + busNode(bus) + ": " + errnoText(errno);
-        return check;
-    }
-    const IdentityRead read = readIdentity(device);
-    if (!read.identity) {
-        check.nothingAnswers = read.nothingAnswers;
-        check.identityFailure = read.failure;
-        return check;
-    }
-    check.present = *read.identity == Ovelin::protocol::kModuleIdentity;
-    if (!check.present) {
-        check.otherIdentity = *read.identity;
-    }
-    if (check.present && storedSize == StoredSize::Read) {
-        std::uint32_t size = 0;
-        if (Ovelin::protocol::readAnnouncedSize(device, size) == 0) {
-            check.storedSize = size;
-        }
-    }
-    return check;
-}
-
 }  // namespace
 
-IdentityRead readIdentity(Ovelin::Device& device) {
-    IdentityRead read;
-    device.rw_state.reg_addr = Ovelin::DEVICE_ID_REG;
-    errno = 0;
-    if (device.read32(&device.rw_state) == 0) {
-        read.identity = device.rw_state.reg_value;
-        return read;
-    }
-    const int error = errno;
-    // The kernel's drivers report an address that no device acknowledges so.
-    read.nothingAnswers = error == ENXIO || error == EREMOTEIO;
-    read.failure = error != 0 ? errnoText(error) : "the transfer did not complete";
-    return read;
-}
-
-std::string hexByte(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%02x", unsigned{value});
-    return text;
-}
-
-std::string hexWord(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08x", unsigned{value});
-    return text;
-}
-
-std::string moduleAddress() {
-    return hexByte(Ovelin::protocol::kModuleAddress);
+std::string transferCause(int error) {
+    return error != 0 ? errnoText(error) : "the transfer did not complete";
 }
 
 std::set<int> busNumbers(bool emulated) {
     return emulated ? emulatedBuses("") : candidateBuses();
-}
-
-int tryOpen(int bus) {
-    const int fd = open(busNode(bus).c_str(), O_RDWR);
-    if (fd < 0) {
-        return errno;
-    }
-    close(fd);
-    return 0;
 }
 
 std::vector<std::string> busNodeHints() {
@@ -193,11 +124,15 @@ void requireBusNode(int bus) {
 }
 
 ModuleCheck checkModule(int bus) {
-    return askModule(bus, StoredSize::Skip);
+    StatusLine status;
+    return exchange::checkModule(bus, exchange::StoredSize::Skip,
+                                 [&](const std::string& line) { status.printLine(line); });
 }
 
 ModuleCheck checkModuleAndStoredSize(int bus) {
-    return askModule(bus, StoredSize::Read);
+    StatusLine status;
+    return exchange::checkModule(bus, exchange::StoredSize::Read,
+                                 [&](const std::string& line) { status.printLine(line); });
 }
 
 std::optional<std::string> boundDriver(int bus) {

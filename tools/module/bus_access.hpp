@@ -10,21 +10,19 @@
 #include <string>
 #include <vector>
 
-namespace Ovelin {
-class Device;
-}
+#include "src/exchange/identity.hpp"
+#include "src/exchange/words.hpp"
 
 namespace tessaly {
 
-// The module's I2C address as messages show it: "0x0c".
-std::string moduleAddress();
+using exchange::hexByte;
+using exchange::hexWord;
+using exchange::moduleAddress;
 
-// An address or an identity as messages show it: "0x0c", "0x30".
-std::string hexByte(std::uint32_t value);
-
-// A register's word, such as the version word or a status, as messages show
-// it: "0x00010006".
-std::string hexWord(std::uint32_t value);
+// Why a transfer failed, as messages show it: strerror of the errno it
+// left, or, for a transfer that the kernel reports incomplete without one,
+// "the transfer did not complete".
+std::string transferCause(int error);
 
 // The bus numbers whose nodes exist: those of the "/dev/i2c-*" nodes and of
 // the emulator's bus settings (a preloaded emulator), or, with `emulated`,
@@ -32,7 +30,7 @@ std::string hexWord(std::uint32_t value);
 std::set<int> busNumbers(bool emulated);
 
 // 0 when the bus node opens for reading and writing, else the errno.
-int tryOpen(int bus);
+using exchange::tryOpen;
 
 // Lines that say which "/dev/i2c-*" nodes exist, whether this user may open
 // them, and what to do about it.
@@ -42,27 +40,11 @@ std::vector<std::string> busNodeHints();
 // missing or may not be opened.
 void requireBusNode(int bus);
 
-// One read of the identity register: the identity, or why the read failed.
-struct IdentityRead {
-    std::optional<std::uint32_t> identity;
-    bool nothingAnswers = false;  // the address was not acknowledged (ENXIO, EREMOTEIO)
-    std::string failure;          // without an identity: the cause, "Input/output error"
-};
+using exchange::IdentityRead;
+using exchange::ModuleCheck;
+using exchange::readIdentity;
 
-// Reads the identity register once through the library's Device (whose
-// probe() cannot tell a failed read from another identity).
-IdentityRead readIdentity(Ovelin::Device& device);
-
-// What the module's address answers, asked before the library's operations.
-struct ModuleCheck {
-    bool present = false;                        // the module answers with its identity
-    std::optional<std::uint32_t> otherIdentity;  // a device answers with another one
-    bool nothingAnswers = false;                 // no device acknowledged the address
-    std::string identityFailure;                 // else, why the identity could not be read
-    std::optional<std::uint32_t> storedSize;     // when asked for and readable
-};
-
-// Asks the module for its identity through the library's Device, with the
+// Asks the module for its identity (src/exchange/identity.hpp), with the
 // library's messages on standard error; the second one also reads the stored
 // size that the module announces, as a download does first.
 ModuleCheck checkModule(int bus);

@@ -29,10 +29,6 @@ int busOf(const bus_name::Reading& reading, const std::string& command, const st
 
 }  // namespace
 
-std::string busNode(int bus) {
-    return std::string(bus_name::kNodePrefix) + std::to_string(bus);
-}
-
 int parseBusNumber(const std::string& command, const std::string& setting, const std::string& text) {
     return busOf(bus_name::readBusNumber(text), command, setting, text);
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "src/exchange/words.hpp"
 #include "src/module/bus_name.hpp"
 
 namespace tessaly {
@@ -15,7 +16,7 @@ namespace tessaly {
 constexpr unsigned long kMaxBusNumber = Ovelin::bus_name::kMaxBusNumber;
 
 // "/dev/i2c-N".
-std::string busNode(int bus);
+using exchange::busNode;
 
 // A bus number as --bus and every bus setting of the emulator
 // (OVELIN_SIM_BUSES, OVELIN_SIM_EMPTY_BUSES, OVELIN_SIM_FORBIDDEN_BUSES)

@@ -1,17 +1,18 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The library prints its diagnostics on standard output, which the tool keeps
-// for data. While a LibraryOutput lives, descriptor 1 is a pipe: a thread
-// reads the library's lines from it, prints them on standard error (through
-// the status line) and hands each one to an observer, so that the tool can
+// for data. While a LibraryOutput lives, the library's lines on this thread
+// are caught (src/exchange/library_lines.hpp), printed on standard error
+// through the status line and handed to an observer, so that the tool can
 // follow the stages of a long call.
 #ifndef TESSALY_LIBRARY_OUTPUT_HPP
 #define TESSALY_LIBRARY_OUTPUT_HPP
 
 #include <functional>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "cli/status_line.hpp"
+#include "src/exchange/library_lines.hpp"
 
 namespace tessaly {
 
@@ -24,21 +25,22 @@ public:
     enum class Lines { Shown, Hidden };
 
     explicit LibraryOutput(StatusLine& status, Observer observer = {}, Lines lines = Lines::Shown);
-    ~LibraryOutput();
     LibraryOutput(const LibraryOutput&) = delete;
     LibraryOutput& operator=(const LibraryOutput&) = delete;
 
-    // Puts standard output back and waits until every line has been passed on.
+    // The observer of the exchange's calls that catch the lines themselves.
+    exchange::LibraryLines::Observer observer() const;
+
+    // Ends the catching; every line has been passed on.
     void restore();
 
 private:
-    void forward(int readEnd);
+    void pass(const std::string& line) const;
 
     StatusLine& status_;
     Observer observer_;
     const Lines lines_;
-    int savedStdout_ = -1;
-    std::thread forwarder_;
+    std::optional<exchange::LibraryLines> caught_;
 };
 
 }  // namespace tessaly

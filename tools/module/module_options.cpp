@@ -11,6 +11,7 @@
 #include "cli/shell_words.hpp"
 #include "module/bus_access.hpp"
 #include "module/bus_number.hpp"
+#include "module/exchange_fault.hpp"
 #include "module/simulate.hpp"
 #include "src/module/protocol.hpp"
 
@@ -84,7 +85,9 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
     if (target.simulated) {
         const std::string state = simulationInForce().statePath;
         if (!state.empty()) {
-            target.lock = ModuleLock::forStateFile(state, target.bus, describeTarget(target));
+            target.lock = exchanged([&] {
+                return exchange::ModuleLock::forStateFile(state, target.bus, describeTarget(target), say);
+            });
         }
         return target;
     }
@@ -93,7 +96,7 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
         requireNoDriver(target.bus);
     }
     requireBusNode(target.bus);
-    target.lock = ModuleLock::forBus(target.bus);
+    target.lock = exchanged([&] { return exchange::ModuleLock::forBus(target.bus, say); });
     return target;
 }
 
@@ -112,13 +115,15 @@ void requireModule(const ModuleTarget& target, const ModuleCheck& check) {
                       {"the module answers with identity " + hexByte(Ovelin::protocol::kModuleIdentity) +
                            "; is the camera module on another bus? to see where it answers: " + detect});
     }
-    if (check.nothingAnswers || check.identityFailure.empty()) {
+    if (check.nothingAnswers || (check.opened && !check.identityFailed)) {
         throw Failure("no module answers at address " + moduleAddress() + " on " + busNode(target.bus),
                       {"is the camera module connected to this bus and powered? to see where it answers: " +
                        detect});
     }
     throw Failure("reading the module's identity at " + moduleAddress() + " on " + describeTarget(target) +
-                      " failed: " + check.identityFailure,
+                      " failed: " +
+                      (check.opened ? transferCause(check.identityError)
+                                    : "cannot open " + busNode(target.bus) + ": " + errnoText(check.openError)),
                   {"the module was left as it is; a failed transfer can be passing: try the same command again",
                    "if it fails again, is the camera module connected and powered? to see where it answers: " +
                        detect});

@@ -11,8 +11,8 @@
 
 #include "cli/command_line.hpp"
 #include "module/bus_access.hpp"
-#include "module/module_lock.hpp"
 #include "module/simulate.hpp"
+#include "src/exchange/module_lock.hpp"
 
 namespace tessaly {
 
@@ -32,7 +32,7 @@ struct ModuleTarget {
     int bus = 1;
     bool simulated = false;
     bool force = false;  // --force on a real bus: past a kernel driver bound at the address
-    std::shared_ptr<ModuleLock> lock;  // held for as long as the target is kept
+    std::shared_ptr<exchange::ModuleLock> lock;  // held for as long as the target is kept
 };
 
 // Reads the shared options, starts the program again on the emulator when

@@ -17,7 +17,8 @@
 
 #include "cli/report.hpp"
 #include "module/bus_number.hpp"
-#include "module/state_dir.hpp"
+#include "module/exchange_fault.hpp"
+#include "src/exchange/state_dir.hpp"
 
 #ifndef TESSALY_SIM_FILE
 #define TESSALY_SIM_FILE "libovelin_i2c_sim.so"
@@ -182,7 +183,8 @@ bool simulateFromEnvironment(const std::string& command) {
 }
 
 std::string defaultStatePath() {
-    return stateDir("name a state file with --sim-state FILE") + "/sim-module.state";
+    return exchanged([] { return exchange::stateDir("name a state file with --sim-state FILE"); }) +
+           "/sim-module.state";
 }
 
 std::set<int> emulatedBuses(const std::string& command) {
@@ -255,7 +257,7 @@ bool enterSimulation(const SimulateOptions& options, std::optional<int> bus, cha
     std::string state = options.statePath;
     if (state.empty()) {
         state = defaultStatePath();
-        makeDirectories(state.substr(0, state.rfind('/')), "for the emulated module's state");
+        exchanged([&] { exchange::makeDirectories(state.substr(0, state.rfind('/')), "for the emulated module's state"); });
     }
     setenv("LD_PRELOAD", preloadList(emulator).c_str(), 1);
     setenv(kStateVariable, state.c_str(), 1);

@@ -1,21 +1,15 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "module/stored_text.hpp"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
-#include <vector>
 
 #include "cli/report.hpp"
 #include "cli/status_line.hpp"
 #include "module/bus_access.hpp"
 #include "module/bus_number.hpp"
-#include "module/facade_without_module.hpp"
-#include "module/library_output.hpp"
 #include "module/module_options.hpp"
 #include "module/transfer_timing.hpp"
 #include "ovelin_tessaly.hpp"
+#include "src/exchange/download.hpp"
 #include "src/module/protocol.hpp"
 
 namespace tessaly {
@@ -34,128 +28,73 @@ std::string describeDownload(std::uint64_t blocks, Clock::time_point start) {
            std::to_string(blocks) + " blocks, " + secondsText(elapsed);
 }
 
-// Which step of a download failed, as the library's lines tell it: the
-// first failure that it names.
-class DownloadSteps {
-public:
-    enum class Step { None, SizeRead, NothingStored, Start, Block };
-
-    void observe(const std::string& line) {
-        namespace lines = protocol::download_line;
-        if (step_ != Step::None) {
-            return;
-        }
-        if (line == lines::kSizeReadFailed) {
-            step_ = Step::SizeRead;
-        } else if (line == lines::kNothingStored) {
-            step_ = Step::NothingStored;
-        } else if (line == lines::kStartFailed) {
-            step_ = Step::Start;
-        } else if (line.rfind(lines::kBlockFailed, 0) == 0) {
-            step_ = Step::Block;
-            bytesBefore_ = std::strtoul(line.c_str() + std::strlen(lines::kBlockFailed), nullptr, 10);
-        }
-    }
-    Step step() const { return step_; }
-    // The failed block, counted from 1.
-    unsigned long block() const { return bytesBefore_ / kBlockBytes + 1; }
-
-private:
-    Step step_ = Step::None;
-    unsigned long bytesBefore_ = 0;
-};
-
-// Why a transfer failed: the errno it left, or, for a transfer that the
-// kernel reports as incomplete without one, that.
-std::string transferCause(int error) {
-    return error != 0 ? errnoText(error) : "the transfer did not complete";
-}
-
 }  // namespace
 
 StoredDownload downloadStoredText(const ModuleTarget& target, const std::string& step, StatusLine& status,
                                   std::optional<std::uint32_t>* version,
                                   std::optional<std::uint32_t> announcedSize, const std::string& tooLarge) {
-    StoredDownload result;
-    DownloadSteps steps;
-    std::vector<unsigned char> blob;
-    int error = 0;
-    {
-        LibraryOutput library(status, [&](const std::string& line) { steps.observe(line); });
-        Ovelin::Device device;
-        errno = 0;
-        if (device.init(target.bus) == 0) {
-            result.cause = "opening " + busNode(target.bus) + " failed: " + transferCause(errno);
-            return result;
-        }
-        // As OvelinUtils::getVersion and readJson do: each behind the identity gate.
-        if (version != nullptr && device.probe() == 1) {
-            const int word = device.get_version();
-            if (word != -2) {
-                *version = static_cast<std::uint32_t>(word);
-            }
-        }
-        const IdentityRead identity = readIdentity(device);
-        if (!identity.identity) {
-            result.cause = "reading the module's identity failed: " + identity.failure;
-            return result;
-        }
-        if (*identity.identity != protocol::kModuleIdentity) {
-            result.cause = "the module answers with another identity now (" + hexByte(*identity.identity) + ")";
-            return result;
-        }
-        try {
-            errno = 0;
-            blob = duringStep(step, [&] { return device.get_tuning_data(); });
-            error = errno;
-        } catch (const std::length_error&) {
-            throw Failure(tooLarge);
-        }
-        library.restore();
+    using Outcome = exchange::Download::Outcome;
+    using Step = exchange::Download::Step;
+    exchange::DownloadOptions options;
+    options.version = version != nullptr;
+    options.lines = [&](const std::string& line) { status.printLine(line); };
+    const exchange::Download download = duringStep(step, [&] { return exchange::downloadStored(target.bus, options); });
+    if (version != nullptr && download.version) {
+        *version = download.version;
     }
-    if (blob.empty()) {
+    StoredDownload result;
+    switch (download.outcome) {
+    case Outcome::Text:
+        result.outcome = StoredDownload::Outcome::Text;
+        result.text = download.text;
+        return result;
+    case Outcome::TooLarge:
+        throw Failure(tooLarge);
+    case Outcome::NothingStored:
+        result.outcome = StoredDownload::Outcome::NothingStored;
+        result.cause = download.announced == protocol::kNothingStored
+                           ? "the module stores no tuning file (its size register says that nothing is stored)"
+                           : "the module stores no tuning file (its size register says that it stores 0 bytes)";
+        return result;
+    case Outcome::NoInflate:
+        result.outcome = StoredDownload::Outcome::NoInflate;
+        result.cause = "the data that the module stores does not inflate: " + download.detail;
+        return result;
+    case Outcome::Empty:
+        result.outcome = StoredDownload::Outcome::Empty;
+        result.cause = "the data that the module stores inflates to an empty text, which is no tuning file";
+        return result;
+    case Outcome::Failed:
+    case Outcome::Stopped:
+        break;
+    }
+    const std::string cause = transferCause(download.error);
+    switch (download.step) {
+    case Step::Open:
+        result.cause = "opening " + busNode(target.bus) + " failed: " + cause;
+        break;
+    case Step::Identity:
+        result.cause = download.identity ? "the module answers with another identity now (" +
+                                               hexByte(*download.identity) + ")"
+                                         : "reading the module's identity failed: " + cause;
+        break;
+    case Step::SizeRead:
+        result.cause = "reading the stored size failed: " + cause;
+        break;
+    case Step::Start:
+        result.cause = "starting the read-out failed: " + cause;
+        break;
+    case Step::Block: {
         std::string of;
         if (announcedSize && *announcedSize != protocol::kNothingStored) {
             of = " of " + std::to_string(downloadBlocks(*announcedSize));
         }
-        switch (steps.step()) {
-        case DownloadSteps::Step::NothingStored:
-            result.outcome = StoredDownload::Outcome::NothingStored;
-            result.cause = "the module stores no tuning file (its size register says that nothing is stored)";
-            break;
-        case DownloadSteps::Step::None:  // an announced size of 0: no block to read
-            result.outcome = StoredDownload::Outcome::NothingStored;
-            result.cause = "the module stores no tuning file (its size register says that it stores 0 bytes)";
-            break;
-        case DownloadSteps::Step::SizeRead:
-            result.cause = "reading the stored size failed: " + transferCause(error);
-            break;
-        case DownloadSteps::Step::Start:
-            result.cause = "starting the read-out failed: " + transferCause(error);
-            break;
-        case DownloadSteps::Step::Block:
-            result.cause = "reading block " + std::to_string(steps.block()) + of + " failed: " + transferCause(error);
-            break;
-        }
-        return result;
+        result.cause = "reading block " + std::to_string(download.block) + of + " failed: " + cause;
+        break;
     }
-    try {
-        result.text = duringStep(step, [&] {
-            return facadeWithoutModule()->decompress(blob.data(), static_cast<unsigned int>(blob.size()));
-        });
-    } catch (const Failure&) {
-        throw;
-    } catch (const std::runtime_error& e) {
-        result.outcome = StoredDownload::Outcome::NoInflate;
-        result.cause = "the data that the module stores does not inflate: " + std::string(e.what());
-        return result;
+    case Step::None:
+        break;
     }
-    if (result.text.empty()) {
-        result.outcome = StoredDownload::Outcome::Empty;
-        result.cause = "the data that the module stores inflates to an empty text, which is no tuning file";
-        return result;
-    }
-    result.outcome = StoredDownload::Outcome::Text;
     return result;
 }
 

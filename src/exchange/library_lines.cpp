@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "library_lines.hpp"
+#include "src/exchange/library_lines.hpp"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
-namespace tessaly::python {
+namespace tessaly::exchange {
 
 namespace {
 
-// The text of the LibraryLines that is active on this thread, if any.
-thread_local std::string* tKeeper = nullptr;
+// The LibraryLines that is active on this thread, if any.
+thread_local LibraryLines* tKeeper = nullptr;
 
 // The stream that stands in for `stdout` while any LibraryLines lives, and
 // the real standard output that it stood in for. The stand-in is made once
@@ -24,7 +24,12 @@ std::atomic<FILE*> gRealStdout{nullptr};
 
 ssize_t standInWrite(void* /*cookie*/, const char* data, std::size_t size) {
     if (tKeeper != nullptr) {
-        tKeeper->append(data, size);
+        // Nothing may unwind through the C library's printf.
+        try {
+            tKeeper->take(data, size);
+        } catch (...) {
+            return -1;
+        }
         return static_cast<ssize_t>(size);
     }
     FILE* real = gRealStdout.load();
@@ -70,14 +75,30 @@ void uninstall() {
 
 }  // namespace
 
-LibraryLines::LibraryLines() : outer_(tKeeper) {
+LibraryLines::LibraryLines(Observer observer) : observer_(std::move(observer)), outer_(tKeeper) {
     install();
-    tKeeper = &text_;
+    tKeeper = this;
 }
 
 LibraryLines::~LibraryLines() {
     tKeeper = outer_;
     uninstall();
+    if (observer_ && observed_ < text_.size()) {
+        observer_(text_.substr(observed_));
+    }
+}
+
+void LibraryLines::take(const char* data, std::size_t size) {
+    text_.append(data, size);
+    if (!observer_) {
+        return;
+    }
+    std::size_t end;
+    while ((end = text_.find('\n', observed_)) != std::string::npos) {
+        const std::string line = text_.substr(observed_, end - observed_);
+        observed_ = end + 1;
+        observer_(line);
+    }
 }
 
 std::vector<std::string> LibraryLines::lines() const {
@@ -113,4 +134,4 @@ std::optional<std::string> LibraryLines::after(const char* prefix) const {
     return std::nullopt;
 }
 
-}  // namespace tessaly::python
+}  // namespace tessaly::exchange

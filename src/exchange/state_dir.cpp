@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "module/state_dir.hpp"
+#include "src/exchange/state_dir.hpp"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 
-#include "cli/report.hpp"
+#include "src/exchange/fault.hpp"
 
-namespace tessaly {
+namespace tessaly::exchange {
 
 std::string stateDir(const std::string& remedy) {
     const char* stateHome = std::getenv("XDG_STATE_HOME");
@@ -17,7 +17,7 @@ std::string stateDir(const std::string& remedy) {
     }
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') {
-        throw Failure("neither XDG_STATE_HOME nor HOME is set; " + remedy);
+        throw Fault(Fault::Kind::StateDir, "neither XDG_STATE_HOME nor HOME is set; " + remedy);
     }
     return std::string(home) + "/.local/state/tessaly";
 }
@@ -29,7 +29,7 @@ void makeDirectories(const std::string& dir, const std::string& purpose) {
             const int error = errno;
             std::string message = "cannot create '" + part + "' ";
             message += purpose;
-            throw Failure(message + ": " + errnoText(error));
+            throw Fault(Fault::Kind::StateDir, message + ": " + errnoText(error), error);
         }
         if (slash == std::string::npos) {
             return;
@@ -37,4 +37,4 @@ void makeDirectories(const std::string& dir, const std::string& purpose) {
     }
 }
 
-}  // namespace tessaly
+}  // namespace tessaly::exchange

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "module/module_lock.hpp"
+#include "src/exchange/module_lock.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,10 +13,10 @@
 #include <fstream>
 #include <vector>
 
-#include "cli/report.hpp"
-#include "module/bus_number.hpp"
+#include "src/exchange/fault.hpp"
+#include "src/exchange/words.hpp"
 
-namespace tessaly {
+namespace tessaly::exchange {
 
 namespace {
 
@@ -70,10 +70,35 @@ void keepOwnPid(int fd) {
 
 }  // namespace
 
-std::unique_ptr<ModuleLock> ModuleLock::forBus(int bus) {
+std::optional<std::string> emulatedStatePath() {
+    const char* state = std::getenv("OVELIN_SIM_STATE");
+    if (state == nullptr || state[0] == '\0') {
+        return std::nullopt;
+    }
+    for (const char* setting : {"OVELIN_SIM_BUSES", "OVELIN_SIM_EMPTY_BUSES", "OVELIN_SIM_FORBIDDEN_BUSES"}) {
+        if (std::getenv(setting) != nullptr) {
+            return std::string(state);
+        }
+    }
+    return std::nullopt;
+}
+
+std::string moduleName(int bus) {
+    return busNode(bus) + (emulatedStatePath() ? " (emulated)" : "");
+}
+
+std::unique_ptr<ModuleLock> ModuleLock::forModule(int bus, const Waiting& waiting) {
+    if (const std::optional<std::string> state = emulatedStatePath()) {
+        return forStateFile(*state, bus, moduleName(bus), waiting);
+    }
+    return forBus(bus, waiting);
+}
+
+std::unique_ptr<ModuleLock> ModuleLock::forBus(int bus, const Waiting& waiting) {
     const std::string name = "/tessaly-i2c-" + std::to_string(bus) + ".lock";
     std::string tried;
-    std::vector<std::string> dirs = {kSystemLockDir};
+    const char* standIn = std::getenv("TESSALY_LOCK_DIR");
+    std::vector<std::string> dirs = {standIn != nullptr && standIn[0] == '/' ? standIn : kSystemLockDir};
     for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
         const char* dir = std::getenv(variable);
         if (dir != nullptr && dir[0] == '/') {
@@ -85,15 +110,15 @@ std::unique_ptr<ModuleLock> ModuleLock::forBus(int bus) {
         const std::string path = dir + name;
         const int fd = openLockFile(path);
         if (fd >= 0) {
-            return acquire(fd, path, busNode(bus));
+            return acquire(fd, path, busNode(bus), waiting);
         }
         tried += (tried.empty() ? "" : ", ") + path + ": " + errnoText(errno);
     }
-    throw Failure("cannot create a lock file for " + busNode(bus) + " (" + tried + ")");
+    throw Fault(Fault::Kind::Lock, "cannot create a lock file for " + busNode(bus) + " (" + tried + ")");
 }
 
 std::unique_ptr<ModuleLock> ModuleLock::forStateFile(const std::string& statePath, int bus,
-                                                     const std::string& module) {
+                                                     const std::string& module, const Waiting& waiting) {
     // The emulator puts the bus number in for the first "%d" of the path.
     std::string path = statePath;
     const std::size_t at = path.find("%d");
@@ -103,13 +128,17 @@ std::unique_ptr<ModuleLock> ModuleLock::forStateFile(const std::string& statePat
     path += ".lock";
     const int fd = openLockFile(path);
     if (fd < 0) {
-        throw Failure("cannot open the lock file '" + path + "' beside the emulated module's state file: " +
-                      errnoText(errno));
+        const int error = errno;
+        throw Fault(Fault::Kind::Lock,
+                    "cannot open the lock file '" + path + "' beside the emulated module's state file: " +
+                        errnoText(error),
+                    error);
     }
-    return acquire(fd, path, module);
+    return acquire(fd, path, module, waiting);
 }
 
-std::unique_ptr<ModuleLock> ModuleLock::acquire(int fd, const std::string& path, const std::string& module) {
+std::unique_ptr<ModuleLock> ModuleLock::acquire(int fd, const std::string& path, const std::string& module,
+                                                const Waiting& waiting) {
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
     bool told = false;
     while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -119,20 +148,21 @@ std::unique_ptr<ModuleLock> ModuleLock::acquire(int fd, const std::string& path,
         if (errno != EWOULDBLOCK) {
             const int error = errno;
             close(fd);
-            throw Failure("cannot lock '" + path + "': " + errnoText(error));
+            throw Fault(Fault::Kind::Lock, "cannot lock '" + path + "': " + errnoText(error), error);
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            std::string message = module + " is in use by ";
-            message += holderOf(fd);
+            const std::string holder = holderOf(fd);
             close(fd);
-            throw Failure(message,
-                          {"one command at a time talks to a module; try again once that one has finished"});
+            std::string message = module;
+            message += " is in use by ";
+            message += holder;
+            throw Fault(Fault::Kind::Busy, message, EWOULDBLOCK, holder);
         }
-        if (!told) {
-            say(module + " is in use by " + holderOf(fd) + "; waiting up to " +
-                std::to_string(kLockWait.count()) + " s");
-            told = true;
+        if (!told && waiting) {
+            waiting(module + " is in use by " + holderOf(fd) + "; waiting up to " +
+                    std::to_string(kLockWait.count()) + " s");
         }
+        told = true;
         // poll() rather than a sleep: the emulator's --sim-fast skips every
         // sleep of the process, which would turn this wait into a busy loop.
         poll(nullptr, 0, static_cast<int>(kLockRetry.count()));
@@ -145,4 +175,4 @@ ModuleLock::~ModuleLock() {
     close(fd_);
 }
 
-}  // namespace tessaly
+}  // namespace tessaly::exchange
