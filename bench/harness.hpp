@@ -99,6 +99,7 @@ void registerCodec(Harness& harness);
 void registerConversions(Harness& harness);
 void registerCheck(Harness& harness);
 void registerDiff(Harness& harness);
+void registerShow(Harness& harness);
 void registerResample(Harness& harness);
 void registerLink(Harness& harness);
 #ifdef OVELIN_BENCH_PYTHON

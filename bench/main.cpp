@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
         bench::registerConversions(harness);
         bench::registerCheck(harness);
         bench::registerDiff(harness);
+        bench::registerShow(harness);
         bench::registerResample(harness);
         bench::registerLink(harness);
 #ifdef OVELIN_BENCH_PYTHON

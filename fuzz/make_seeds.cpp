@@ -12,7 +12,7 @@
 // OUT_DIR/repair        convertPISP makes of vc4-v2/imx477.json, and the
 //                       small files of check/
 // OUT_DIR/diff          pairs of texts split by a NUL byte: each version-2
-//                       file against its pisp conversion and against the
+// OUT_DIR/show          file against its pisp conversion and against the
 //                       next file, libcamera's two pisp imx477 files
 #include "ovelin_tessaly.hpp"
 #include "resample_input.hpp"
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     }
     const fs::path data = argv[1];
     const fs::path out = argv[2];
-    for (const char* target : {"convert", "convertPISP", "decompress", "resampleTable", "check", "repair", "diff"}) {
+    for (const char* target : {"convert", "convertPISP", "decompress", "resampleTable", "check", "repair", "diff", "show"}) {
         fs::create_directories(out / target);
     }
 
@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     const auto writePair = [&](const std::string& name, const std::string& a, const std::string& b) {
         const std::string pair = a + '\0' + b;
         writeFile(out / "diff" / name, pair.data(), pair.size());
+        writeFile(out / "show" / name, pair.data(), pair.size());
     };
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const auto& [name, text] = texts[i];

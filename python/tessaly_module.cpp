@@ -27,7 +27,7 @@ PYBIND11_MODULE(_tessaly, module) {
     // packageClass do already).
     module.attr("Module").attr("__module__") = "tessaly";
     pybind11::list names;
-    for (const char* name : {"Module", "export", "convert", "convert_pisp", "check", "diff", "board",
+    for (const char* name : {"Module", "export", "convert", "convert_pisp", "check", "diff", "show", "board",
                              "resample_table", "TEMPLATE", "Finding", "Report", "Diff", "Change", "Table", "Board",
                              "Error", "BusError", "NoModuleError", "TransferError", "BusyError", "UpdateError", "VerifyError",
                              "StoredDataError", "TuningError", "TuningWarning"}) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// The functions on tuning texts: convert, convert_pisp, check, diff, board,
-// resample_table and TEMPLATE, with the classes Finding, Report, Diff,
-// Change, Table and Board.
+// The functions on tuning texts: convert, convert_pisp, check, diff, show,
+// board, resample_table and TEMPLATE, with the classes Finding, Report,
+// Diff, Change, Table and Board.
 #include <pybind11/stl.h>
 
 #include <boost/property_tree/ptree.hpp>
@@ -13,6 +13,7 @@
 #include "binding.hpp"
 #include "src/check/board.hpp"
 #include "src/check/conversion.hpp"
+#include "src/check/document.hpp"
 #include "src/exchange/facade_without_module.hpp"
 #include "src/check/json_scan.hpp"
 #include "ovelin_tessaly.hpp"
@@ -22,6 +23,7 @@
 #include "src/check/text_gate.hpp"
 #include "src/diff/diff_text.hpp"
 #include "src/diff/tuning_diff.hpp"
+#include "src/show/tuning_page.hpp"
 #include "src/tuning/grid_sizes.hpp"
 #include "text_arguments.hpp"
 #include "without_gil.hpp"
@@ -95,6 +97,23 @@ ReportView reportOn(TuningText text, const std::optional<Label>& target, const L
     return withoutGil([&] {
         const Document document(std::move(text.bytes));
         return viewOf(check(document, asked), name.bytes);
+    });
+}
+
+// The page of `tessaly show`; a text that libcamera cannot read at all is a
+// TuningError naming its line, as the tool refuses it.
+std::string pageOf(TuningText text, const std::optional<Label>& target, const Label& name) {
+    const std::string asked = target ? targetArgument(target->bytes) : "";
+    return withoutGil([&] {
+        const Document document(std::move(text.bytes));
+        const Report report = check(document, asked);
+        if (document.tree().fault() && !report.findings.empty()) {
+            Failure failure(ErrorKind::Tuning, formatFinding(name.bytes, report.findings.front()));
+            failure.finding = viewOf(report.findings.front(), name.bytes);
+            failure.report = viewOf(report, name.bytes);
+            throw Failure(std::move(failure));
+        }
+        return tuningPage(name.bytes, document, report);
     });
 }
 
@@ -443,6 +462,12 @@ void defineTuning(py::module_& module) {
                "pisp one by resampling, as tessaly diff compares files.\n\n"
                "Two numbers within tolerance (a ratio of the larger one) are equal. Returns a Diff; a text that "
                "libcamera cannot read at all raises TuningError, naming it by names.");
+    module.def("show", &pageOf, py::arg("text"), py::arg("target") = py::none(), py::kw_only(),
+               py::arg("name") = kDefaultTextName,
+               "The text as one self-contained HTML page, as 'tessaly show' writes it: its tables as pictures "
+               "beside the findings of a check for target (\"bcm2835\", \"vc4\" or \"pisp\"; by default the "
+               "file's own), the page's title name.\n\n"
+               "A text that libcamera cannot read at all raises TuningError, naming its line.");
     module.def("board", &boardOfThisMachine,
                "The Raspberry Pi that /proc/device-tree describes (TESSALY_DEVICE_TREE names another "
                "\"compatible\" file), or None on another machine.");

@@ -13,6 +13,7 @@ __all__ = [
     "convert_pisp",
     "check",
     "diff",
+    "show",
     "board",
     "resample_table",
     "TEMPLATE",
@@ -218,6 +219,7 @@ def check(text: _Text, target: Optional[str] = None, *, name: str = "<text>") ->
 def diff(
     first: _Text, second: _Text, *, tolerance: float = 0.0, names: tuple[str, str] = ("<first>", "<second>")
 ) -> Diff: ...
+def show(text: _Text, target: Optional[str] = None, *, name: str = "<text>") -> str: ...
 def board() -> Optional[Board]: ...
 def resample_table(
     values: Sequence[float], width: int, height: int, new_width: int, new_height: int

@@ -45,11 +45,13 @@ ensure_architecture() {
 # build_deps for the library, the tool and the emulator; python_deps for the
 # Python module besides; test_deps for the test suite besides (GoogleTest,
 # jq, Python with pytest (and mypy for the stub) for the documents' checks and the Python module's
-# tests, doxygen for the API reference); bench_deps for the benchmarks.
+# tests, doxygen for the API reference, a headless Chromium that renders
+# the page of `tessaly show` in tests/show/browser_test.py); bench_deps for
+# the benchmarks (Google Benchmark, and the browser that opens that page).
 build_deps=(cmake make g++ pkg-config libboost-dev zlib1g-dev libyaml-dev help2man)
 python_deps=(pybind11-dev python3-dev)
-test_deps=(libgtest-dev jq python3 doxygen python3-pytest mypy)
-bench_deps=(libbenchmark-dev)
+test_deps=(libgtest-dev jq python3 doxygen python3-pytest mypy chromium-headless-shell)
+bench_deps=(libbenchmark-dev chromium-headless-shell)
 ensure_build_deps() { ensure_packages "${build_deps[@]}"; }
 ensure_python_deps() { ensure_build_deps; ensure_packages "${python_deps[@]}"; }
 ensure_test_deps() { ensure_python_deps; ensure_packages "${test_deps[@]}"; }

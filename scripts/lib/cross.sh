@@ -43,6 +43,9 @@ cross_stage() {
   local arch=$1 dir="$OVELIN_ROOT/build/ci-$1"
   ensure_cross_deps "$arch"
   cross_build "$arch" "$dir" -DOVELIN_WERROR=ON
+  # The page of `tessaly show` is rendered by a browser in the native stage
+  # only (the cross build registers no show_browser test); here its structure
+  # is held by show_page_test under qemu.
   ctest --test-dir "$dir" --output-on-failure -j "$OVELIN_JOBS"
 
   say "$arch Debian packages"

@@ -162,4 +162,24 @@ std::string quotedJson(std::string_view text) {
     }) + "\"";
 }
 
+std::string htmlText(std::string_view text) {
+    return rewritten(text, [](std::string& out, char32_t c, bool valid) {
+        if (valid) {
+            switch (c) {
+            case '&': out += "&amp;"; return true;
+            case '<': out += "&lt;"; return true;
+            case '>': out += "&gt;"; return true;
+            case '"': out += "&quot;"; return true;
+            case '\'': out += "&#39;"; return true;
+            default: break;
+            }
+        }
+        if (!valid || isControl(c)) {
+            escapeUnsafe(out, c, valid);
+            return true;
+        }
+        return false;
+    });
+}
+
 }  // namespace tessaly

@@ -33,6 +33,11 @@ std::string printableText(std::string_view text);
 // are escaped (\u001f), and bytes that are not UTF-8 become U+FFFD.
 std::string quotedJson(std::string_view text);
 
+// `text` for HTML, in an element or an attribute's quotation marks: &, <, >,
+// " and ' as character references, control characters (C1 ones too) and
+// bytes that are not UTF-8 as \xNN, a byte each.
+std::string htmlText(std::string_view text);
+
 }  // namespace tessaly
 
 #endif  // TESSALY_CHECK_SAFE_TEXT_HPP

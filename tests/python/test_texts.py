@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
-"""The functions on tuning texts: convert, convert_pisp, check, board,
+"""The functions on tuning texts: convert, convert_pisp, check, show, board,
 resample_table and TEMPLATE, held to what the tool does with the same text."""
 import ctypes
 import json
@@ -307,3 +307,28 @@ def test_the_template_is_the_tools(tool):
     assert tessaly.TEMPLATE == json.loads(tool("template").stdout)
     assert tessaly.TEMPLATE["rpi.black_level"]["black_level"] == 4096
     assert tessaly.TEMPLATE["rpi.lux"]["reference_aperture"] == 1.0
+
+
+
+@pytest.mark.parametrize("path, target", [(VC4[0], None), (LEGACY[0], None), (VC4[0], "pisp")],
+                         ids=["vc4", "legacy", "vc4-for-pisp"])
+def test_show_is_the_tools_page(tool, tmp_path, path, target):
+    """The page is byte for byte the one that `tessaly show` writes, for the
+    target asked."""
+    written = tmp_path / "page.html"
+    done = tool("show", path, "-o", written, *(["--target", target] if target else []))
+    assert done.returncode == 0, done.stderr
+    page = tessaly.show(path.read_bytes(), target, name=str(path))
+    assert page.encode() == written.read_bytes()
+    assert page.startswith("<!DOCTYPE html>") and page.count('<svg class="heatmap"') == 7
+
+
+def test_show_escapes_the_name_and_refuses_a_text_that_does_not_read():
+    page = tessaly.show('{"version": 2.0, "algorithms": [{"<b>": {}}]}', name="<i>\x07.json")
+    assert "<b>" not in page and "&lt;b&gt;" in page
+    assert "<i>" not in page and "&lt;i&gt;\\x07.json" in page
+    with pytest.raises(tessaly.TuningError, match=re.escape("<text>:2: error: ")) as raised:
+        tessaly.show('{"a": [1,\n')
+    assert raised.value.finding.line == 2
+    with pytest.raises(ValueError, match="unknown target 'pi5'"):
+        tessaly.show("{}", "pi5")

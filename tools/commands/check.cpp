@@ -11,6 +11,7 @@
 #include "cli/report.hpp"
 #include "commands/check_output.hpp"
 #include "commands/registry.hpp"
+#include "commands/target_option.hpp"
 #include "src/check/tuning_check.hpp"
 
 namespace tessaly {
@@ -42,14 +43,7 @@ int runCheck(const Invocation& invocation) {
     if (args.positional().empty()) {
         throw UsageError("check", "no file given");
     }
-    std::string target;
-    if (args.has("target")) {
-        const std::optional<std::string> named = targetOfPipeline(args.value("target"));
-        if (!named) {
-            throw UsageError("check", "unknown target '" + args.value("target") + "' for --target: bcm2835 or pisp (vc4 names bcm2835)");
-        }
-        target = *named;
-    }
+    const std::string target = targetOption("check", args);
     if (std::count(args.positional().begin(), args.positional().end(), "-") > 1) {
         throw UsageError("check", "standard input (\"-\") is named more than once");
     }

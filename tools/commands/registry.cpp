@@ -14,6 +14,7 @@ const std::vector<const Command*>& allCommands() {
         &kTemplateCommand,
         &kCheckCommand,
         &kDiffCommand,
+        &kShowCommand,
         &kDetectCommand,
         &kExportCommand,
     };

@@ -41,6 +41,7 @@ extern const Command kCheckCommand;
 extern const Command kDiffCommand;
 extern const Command kDetectCommand;
 extern const Command kExportCommand;
+extern const Command kShowCommand;
 
 }  // namespace tessaly
 
