@@ -18,7 +18,7 @@ constexpr const char* kHeadStart =
 constexpr const char* kStyle =
     "<style>\n"
     "body{font:14px/1.4 sans-serif;color:#111;background:#fff;margin:0 auto;padding:12px;max-width:1200px}\n"
-    "h1{font-size:20px;margin:0 0 4px}h2{font-size:17px;margin:0 0 8px}\n"
+    "h1{font-size:20px;margin:0 0 4px}h2{font-size:17px;margin:0 0 8px}h1,h2,h3,header p{overflow-wrap:anywhere}\n"
     "header p{margin:2px 0}nav ul{list-style:none;padding:0;display:flex;flex-wrap:wrap;gap:4px 12px}\n"
     "section.block{border-top:1px solid #999;padding:10px 0;display:flex;flex-wrap:wrap;gap:12px}\n"
     ".content{flex:1 1 640px;min-width:0}aside.findings{flex:0 1 340px;min-width:0;overflow-wrap:anywhere}\n"

@@ -207,8 +207,12 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         files = [path for folder in ("vc4-v2", "legacy", "pisp")
                  for path in sorted(glob.glob(os.path.join(DATA, folder, "*.json")))]
+        # The conversions in a folder whose path is wider than a narrow window:
+        # the page names its file, and a long name must wrap, not widen it.
+        deep = os.path.join(work, "a-folder-whose-name-is-longer-than-a-narrow-window-is-wide-" + "x" * 60)
+        os.mkdir(deep)
         for vc4 in sorted(glob.glob(os.path.join(DATA, "vc4-v2", "*.json"))):
-            pisp = os.path.join(work, "pisp-" + os.path.basename(vc4))
+            pisp = os.path.join(deep, "pisp-" + os.path.basename(vc4))
             subprocess.run([TOOL, "convert", "--to", "pisp", vc4, "-o", pisp], check=True, capture_output=True)
             files.append(pisp)
         for path in files:
@@ -216,7 +220,7 @@ def main():
             page = os.path.join(work, "page.html")
             subprocess.run([TOOL, "show", path, "-o", page], check=True, capture_output=True)
             check_page(program, work, name, page, tables_of(path), False)
-        pairs = [(os.path.join(DATA, "vc4-v2", "imx477.json"), os.path.join(work, "pisp-imx477.json")),
+        pairs = [(os.path.join(DATA, "vc4-v2", "imx477.json"), os.path.join(deep, "pisp-imx477.json")),
                  (os.path.join(DATA, "pisp", "imx477.json"), os.path.join(DATA, "pisp", "imx477_scientific.json"))]
         for first, second in pairs:
             name = f"{os.path.basename(first)} --vs {os.path.basename(second)}"
