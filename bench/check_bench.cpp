@@ -15,6 +15,7 @@
 
 #include "harness.hpp"
 #include "ovelin_tessaly.hpp"
+#include "src/check/document.hpp"
 #include "src/check/tuning_check.hpp"
 #include "src/check/typed_text.hpp"
 
@@ -93,7 +94,7 @@ void registerCheck(Harness& harness) {
             if (Ovelin::OvelinUtils::convertPISP(text) != 0) {
                 throw std::runtime_error("convertPISP left the text alone");
             }
-            const tessaly::Document output(tessaly::typedText(text));
+            const tessaly::Document output = tessaly::typedDocument(text);
             const tessaly::Report report = tessaly::check(output, "pisp");
             benchmark::DoNotOptimize(report.errors);
             const auto changes = tessaly::defaultModeChanges(input, output);
@@ -120,6 +121,27 @@ void registerCheck(Harness& harness) {
         },
         pisp->size());
     harness.compare("check", "pisp of " + path + ": typed text vs check", typedName, "check/check/pisp of " + path);
+
+    // The typed text with its tree, the converted text read once, against
+    // the typed text read again for its tree.
+    const std::string typedDocumentName = "check/typedDocument/pisp of " + path;
+    const std::string readAgainName = "check/typedText+Document/pisp of " + path;
+    harness.time(
+        typedDocumentName,
+        [pisp] {
+            const tessaly::Document document = tessaly::typedDocument(*pisp);
+            benchmark::DoNotOptimize(document.tree().root().children.size());
+        },
+        pisp->size());
+    harness.time(
+        readAgainName,
+        [pisp] {
+            const tessaly::Document document(tessaly::typedText(*pisp));
+            benchmark::DoNotOptimize(document.tree().root().children.size());
+        },
+        pisp->size());
+    harness.compare("check", "pisp of " + path + ": typed text and its tree vs typed text read again",
+                    typedDocumentName, readAgainName);
 }
 
 }  // namespace bench

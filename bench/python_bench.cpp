@@ -6,9 +6,10 @@
 // steps in C++. Beyond the conversion the module runs the gate of the tool's
 // convert: the text read once as libcamera reads it (libyaml) and as the
 // library reads it (strict JSON, no repeated key), and its layout looked
-// at; after it, the result typed as libcamera's own files are. The second
-// row leaves out that gate and the typing, which both sides run: what
-// remains is the module's own cost, the text's way in and out of Python.
+// at; after it, the result typed as libcamera's own files are and checked
+// for pisp, its tree read once for both. The second row leaves out those
+// steps, which both sides run: what remains is the module's own cost, the
+// text's way in and out of Python.
 #include <pybind11/embed.h>
 
 #include <iterator>
@@ -67,13 +68,15 @@ void registerPython(Harness& harness) {
         });
         harness.compare("python", path + ": tessaly.convert_pisp vs convertPISP", name, floorName, kBindingTarget);
         // What convert_pisp does in C++, as the tool's convert does it.
-        const std::string stepsName = "python/gate+convertTuning+typedText/" + path;
+        const std::string stepsName = "python/gate+convertTuning+typedDocument+checkConverted/" + path;
         harness.time(stepsName, [input] {
             const tessaly::Document document(*input);
             benchmark::DoNotOptimize(tessaly::textRefusal(document, "<text>"));
             const tessaly::Conversion conversion =
                 tessaly::convertTuning(document, "<text>", "pisp", [](std::string&) { return 1; });
-            benchmark::DoNotOptimize(tessaly::typedText(conversion.text).data());
+            const tessaly::Document result = tessaly::typedDocument(conversion.text);
+            benchmark::DoNotOptimize(tessaly::checkConverted(document, result, "pisp").errors);
+            benchmark::DoNotOptimize(std::string(result.text()).data());
         });
         harness.compare("python", path + ": tessaly.convert_pisp vs the same steps in C++", name, stepsName,
                         kBindingTarget);

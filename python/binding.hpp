@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "src/check/tuning_check.hpp"
+#include "src/check/typed_text.hpp"
 
 namespace tessaly::python {
 
@@ -147,6 +148,9 @@ std::string inflateFault(const std::string& libraryMessage);
 // of its typed text, so that numbers are ints and floats and booleans bools.
 // The text is one that libcamera reads. Needs the GIL.
 py::object typedTuning(const std::string& text);
+// The same for a text typed already (by typedText or typedDocument):
+// json.loads of it. Needs the GIL.
+py::object typedJson(const std::string& typed);
 
 // Issues a Python warning of `category`. Needs the GIL.
 void warn(PyObject* category, const std::string& message);

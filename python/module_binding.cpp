@@ -449,6 +449,7 @@ py::object exportTuning(const py::handle& bus, const std::optional<std::string>&
     std::string exported;
     Report report;
     std::vector<Finding> changes;
+    std::string typed;
     withoutGil([&] {
         const std::unique_ptr<Document> document = gatedDocument(stored, kStoredName);
         exported = convertedText(*document, kStoredName, layoutOfTarget(asked));
@@ -456,6 +457,9 @@ py::object exportTuning(const py::handle& bus, const std::optional<std::string>&
         report = check(result, asked);
         if (exported != stored) {
             changes = defaultModeChanges(*document, result);
+        }
+        if (report.loads()) {
+            typed = typedText(result);
         }
     });
     if (!report.loads()) {
@@ -477,7 +481,7 @@ py::object exportTuning(const py::handle& bus, const std::optional<std::string>&
     for (const Finding& change : changes) {
         warn(tuningWarning(), formatFinding(exportedName, change));
     }
-    return typedTuning(exported);
+    return typedJson(typed);
 }
 
 }  // namespace

@@ -62,10 +62,10 @@ int legacyToVc4(std::string& text) {
 
 // A TuningError for a converted text that libcamera would not load, its
 // errors named as in the text that would be returned.
-void refuseUnloadable(const Document& original, const std::string& converted, const std::string& name,
+void refuseUnloadable(const Document& original, const Document& converted, const std::string& name,
                       const std::string& layout) {
     const std::string convertedName = name + " converted to " + layout;
-    const Report report = checkConverted(original, Document(converted), layout);
+    const Report report = checkConverted(original, converted, layout);
     if (report.loads()) {
         return;
     }
@@ -84,11 +84,13 @@ void refuseUnloadable(const Document& original, const std::string& converted, co
 std::string convertTo(const std::string& layout, std::string text, const std::string& name, bool force) {
     return withoutGil([&] {
         const std::unique_ptr<Document> document = gatedDocument(std::move(text), name);
-        std::string converted = typedText(convertedText(*document, name, layout));
+        // The converted text is read once: its typed text, and the tree of
+        // that, which the check reads.
+        const Document converted = typedDocument(convertedText(*document, name, layout));
         if (!force) {
             refuseUnloadable(*document, converted, name, layout);
         }
-        return converted;
+        return converted.text();
     });
 }
 
@@ -309,6 +311,10 @@ py::object typedTuning(const std::string& text) {
         py::gil_scoped_release release;
         typed = typedText(text);
     }
+    return typedJson(typed);
+}
+
+py::object typedJson(const std::string& typed) {
     return py::module_::import("json").attr("loads")(typed);
 }
 

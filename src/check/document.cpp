@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <yaml.h>
 
@@ -115,7 +116,7 @@ public:
         if (event->type != YAML_DOCUMENT_START_EVENT) {
             return;
         }
-        if (!value(next(), tree_.root_, Path(), 0)) {
+        if (!value(next(), tree_.root_, 0)) {
             return;
         }
         event = next();
@@ -166,7 +167,7 @@ private:
     }
 
     // Reads the value that `event` starts into `node`. False after a fault.
-    bool value(Event event, Node& node, const Path& path, std::size_t depth) {
+    bool value(Event event, Node& node, std::size_t depth) {
         if (!event) {
             return false;
         }
@@ -186,8 +187,7 @@ private:
                      ReadFault::Kind::TooDeep);
                 return false;
             }
-            return event->type == YAML_SEQUENCE_START_EVENT ? list(node, path, depth)
-                                                            : object(node, path, depth);
+            return event->type == YAML_SEQUENCE_START_EVENT ? list(node, depth) : object(node, depth);
         case YAML_ALIAS_EVENT:
             fail(event->start_mark, "an alias (*name), which libcamera cannot read", ReadFault::Kind::Alias);
             return false;
@@ -204,7 +204,7 @@ private:
         return false;
     }
 
-    bool list(Node& node, const Path& path, std::size_t depth) {
+    bool list(Node& node, std::size_t depth) {
         node.written = Node::Written::EmptyList;
         for (;;) {
             Event event = next();
@@ -221,13 +221,16 @@ private:
             node.kind = Node::Kind::List;
             node.written = Node::Written::List;
             node.children.emplace_back();
-            if (!value(std::move(event), node.children.back(), path.element(node.children.size() - 1), depth + 1)) {
+            hops_.push_back({{}, node.children.size() - 1, true});
+            const bool read = value(std::move(event), node.children.back(), depth + 1);
+            hops_.pop_back();
+            if (!read) {
                 return false;
             }
         }
     }
 
-    bool object(Node& node, const Path& path, std::size_t depth) {
+    bool object(Node& node, std::size_t depth) {
         node.written = Node::Written::EmptyObject;
         std::unordered_map<std::string_view, std::size_t> index;  // key -> first member, for large objects
         for (;;) {
@@ -256,10 +259,13 @@ private:
             member.key = name;
             member.keyLine = lineOf(key->start_mark);
             member.keyColumn = columnOf(key->start_mark);
+            hops_.push_back({name, 0, false});
             if (first != nullptr) {
-                repeated(path.member(name), firstLine, member);
+                repeated(firstLine, member);
             }
-            if (!value(next(), member, path.member(name), depth + 1)) {
+            const bool read = value(next(), member, depth + 1);
+            hops_.pop_back();
+            if (!read) {
                 return false;
             }
         }
@@ -287,14 +293,28 @@ private:
         return found.second ? nullptr : &node.children[found.first->second];
     }
 
-    void repeated(const Path& path, std::uint32_t firstLine, const Node& member) {
+    // The member being read repeats a key: its path is made of the steps
+    // down to it, which only a repeated key needs.
+    void repeated(std::uint32_t firstLine, const Node& member) {
         ++tree_.repeatedCount_;
         if (tree_.repeated_.size() < kKeptRepeatedKeys) {
+            Path path;
+            for (const Hop& hop : hops_) {
+                path = hop.element ? path.element(hop.index) : path.member(hop.key);
+            }
             tree_.repeated_.push_back({path, member.key, firstLine, member.keyLine, member.keyColumn});
         }
     }
 
+    // One step down from the top of the tree to the value being read.
+    struct Hop {
+        std::string_view key;  // a member's key, kept in the arena
+        std::size_t index;     // a list's entry
+        bool element;
+    };
+
     YamlTree& tree_;
+    std::vector<Hop> hops_;
     yaml_parser_t parser_{};
 };
 

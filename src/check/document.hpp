@@ -86,6 +86,10 @@ public:
     YamlTree& operator=(const YamlTree&) = delete;
 
     const Node& root() const { return root_; }
+    // The same, to be changed: the typed text's writer gives each node its
+    // place in that text, so that the tree is the typed text's without
+    // reading it again.
+    Node& root() { return root_; }
     const std::optional<ReadFault>& fault() const { return fault_; }
     // Repeated keys, in the order met; libcamera refuses the file at the first.
     const std::vector<RepeatedKey>& repeatedKeys() const { return repeated_; }

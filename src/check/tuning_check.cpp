@@ -238,6 +238,9 @@ private:
 Document::Document(std::string text)
     : text_(std::move(text)), tree_(std::make_unique<YamlTree>(text_)), json_(scanJson(text_)) {}
 
+Document::Document(std::string text, std::unique_ptr<YamlTree> tree, JsonScan json)
+    : text_(std::move(text)), tree_(std::move(tree)), json_(std::move(json)) {}
+
 Document::~Document() = default;
 
 Report check(const Document& document, const std::string& target) {

@@ -34,6 +34,9 @@ class Document {
 public:
     /// Reads `text` once, both ways. Throws std::bad_alloc when memory runs out.
     explicit Document(std::string text);
+    /// `text` with the tree and the scan that reading it would give, made
+    /// together with the text (as the typed text is).
+    Document(std::string text, std::unique_ptr<YamlTree> tree, JsonScan json);
     ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;

@@ -24,6 +24,11 @@ std::string typedText(const Document& document);
 // The same for a text that is typed once.
 std::string typedText(std::string_view text);
 
+// The typed text of `text`, with what reading it gives: `text` is read once
+// (libyaml), and its tree, each node given its place in the typed text, is
+// the typed text's, as reading that would make it. Throws as typedText.
+Document typedDocument(std::string_view text);
+
 }  // namespace tessaly
 
 #endif  // TESSALY_CHECK_TYPED_TEXT_HPP

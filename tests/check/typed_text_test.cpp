@@ -4,6 +4,8 @@
 // layout of libcamera's own files.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "src/check/member_kind.hpp"
 #include "src/check/safe_text.hpp"
 #include "src/check/typed_text.hpp"
+#include "src/check/tuning_check.hpp"
+#include "test_data.hpp"
 
 namespace tessaly {
 namespace {
@@ -207,6 +211,91 @@ TEST(TypedText, ATextThatDoesNotReadIsRefusedWithItsLine) {
     } catch (const std::invalid_argument& refusal) {
         EXPECT_EQ(std::string(refusal.what()).rfind("line ", 0), 0U) << refusal.what();
     }
+}
+
+// Every node of `made` as reading the typed text gives it: kind, way of
+// writing, place, key and text.
+void expectSameTree(const Node& read, const Node& made, const std::string& path) {
+    ASSERT_EQ(read.kind, made.kind) << path;
+    EXPECT_EQ(read.written, made.written) << path;
+    EXPECT_EQ(read.line, made.line) << path;
+    EXPECT_EQ(read.column, made.column) << path;
+    EXPECT_EQ(read.keyLine, made.keyLine) << path;
+    EXPECT_EQ(read.keyColumn, made.keyColumn) << path;
+    EXPECT_EQ(read.key, made.key) << path;
+    EXPECT_EQ(read.text, made.text) << path;
+    ASSERT_EQ(read.children.size(), made.children.size()) << path;
+    for (std::size_t i = 0; i < read.children.size(); ++i) {
+        expectSameTree(read.children[i], made.children[i], path + "/" + std::to_string(i));
+    }
+}
+
+void expectTypedDocument(const std::string& text, const std::string& name) {
+    const Document made = typedDocument(text);
+    const Document read(typedText(text));
+    ASSERT_EQ(made.text(), read.text()) << name;
+    EXPECT_FALSE(made.tree().fault()) << name;
+    expectSameTree(read.tree().root(), made.tree().root(), name);
+    ASSERT_EQ(made.tree().repeatedKeys().size(), read.tree().repeatedKeys().size()) << name;
+    for (std::size_t i = 0; i < read.tree().repeatedKeys().size(); ++i) {
+        const RepeatedKey& expected = read.tree().repeatedKeys()[i];
+        const RepeatedKey& got = made.tree().repeatedKeys()[i];
+        EXPECT_EQ(expected.key, got.key) << name;
+        EXPECT_EQ(expected.firstLine, got.firstLine) << name;
+        EXPECT_EQ(expected.line, got.line) << name;
+        EXPECT_EQ(expected.column, got.column) << name;
+    }
+    EXPECT_EQ(made.tree().repeatedKeyCount(), read.tree().repeatedKeyCount()) << name;
+    EXPECT_EQ(made.json().strict(), read.json().strict()) << name;
+    EXPECT_EQ(made.json().fault.has_value(), read.json().fault.has_value()) << name;
+    EXPECT_EQ(check(made).findings.size(), check(read).findings.size()) << name;
+}
+
+TEST(TypedText, ItsDocumentIsTheTreeThatReadingTheTypedTextGives) {
+    std::size_t files = 0;
+    const char* root = std::getenv("OVELIN_TEST_DATA");
+    ASSERT_NE(root, nullptr);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        if (entry.path().extension() != ".json") {
+            continue;
+        }
+        const std::string relative = std::filesystem::relative(entry.path(), root).string();
+        const std::string text = test_support::testData(relative);
+        if (YamlTree(text).fault()) {
+            continue;
+        }
+        expectTypedDocument(text, relative);
+        ++files;
+    }
+    EXPECT_GT(files, 100U);
+}
+
+TEST(TypedText, ItsDocumentPlacesEveryKindOfValue) {
+    // Keys and texts of several bytes a character, escapes, empty lists and
+    // objects, a list of lists, scalars at the top level, a wrapped list.
+    std::string many = "[";
+    for (int i = 0; i < 60; ++i) {
+        many += (i == 0 ? "" : ",") + std::string("\"\u00e9t\u00e9 ") + std::to_string(i) + "\"";
+    }
+    many += "]";
+    const std::string texts[] = {
+        "{\"version\": 2.0, \"target\": \"bcm2835\", \"algorithms\": [{\"rpi.black_level\": "
+        "{\"black_level\": \"4096\"}}, {\"rpi.agc\": {\"channels\": [{\"metering_modes\": {}}]}}]}",
+        "{\"\u00e9t\u00e9\": [\"\u00e9\", 1, true, \"x\\ny\", \"\\u2028\", \"\u20ac\"], \"b\": {\"\u00e9\": [[1, 2], [], {}]}}",
+        "{\"a\": " + many + ", \"b\": [ ], \"c\": { }, \"d\": \"\", \"e\": null, \"f\": \"1e400\"}",
+        "{\"a\": 1, \"a\": 2, \"b\": {\"c\": 3, \"c\": 4}}",
+        "[1, \"two\", [3, [4]], {\"five\": 5}]",
+        "\"\u00e9\"",
+        "7",
+        "a: 1\nb: [x, y]\n",
+    };
+    for (const std::string& text : texts) {
+        expectTypedDocument(text, text);
+    }
+}
+
+TEST(TypedText, ItsDocumentRefusesATextThatDoesNotRead) {
+    EXPECT_THROW(typedDocument("{\n\"a\": [1,\n"), std::invalid_argument);
 }
 
 }  // namespace

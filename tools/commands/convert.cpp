@@ -65,7 +65,7 @@ int runConvert(const Invocation& invocation) {
     if (args.has("add-hdr-modes")) {
         converted = withHdrModes(converted, shownFile);
     }
-    const Document written(handedOutText(converted, args, "the result"));
+    const Document written = handedOutDocument(converted, args, "the result");
     duringStep("checking the result", [&] {
         reportConversionChecks(*original, written, wanted,
                                {args.value("output"), !args.has("library-text") || args.has("pretty"),

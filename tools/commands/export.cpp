@@ -147,7 +147,7 @@ int runExport(const Invocation& invocation) {
     if (args.has("add-hdr-modes")) {
         converted = withHdrModes(converted, storedName);
     }
-    const Document exported(handedOutText(converted, args, "the exported file"));
+    const Document exported = handedOutDocument(converted, args, "the exported file");
     // What libcamera will make of the file, and, when the conversion changed
     // it, the default AGC modes that programs setting none now get instead.
     const FileReport report{path, duringStep("checking the result", [&] {

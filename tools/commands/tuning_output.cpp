@@ -29,4 +29,11 @@ std::string handedOutText(const std::string& text, const ParsedArgs& args, const
     return text;
 }
 
+Document handedOutDocument(const std::string& text, const ParsedArgs& args, const std::string& what) {
+    if (!args.has("library-text")) {
+        return duringStep("typing the values of " + what, [&] { return typedDocument(text); });
+    }
+    return Document(handedOutText(text, args, what));
+}
+
 }  // namespace tessaly

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cli/command_line.hpp"
+#include "src/check/tuning_check.hpp"
 
 namespace tessaly {
 
@@ -22,6 +23,11 @@ OptionSpec prettyOption();
 // --library-text the text itself, indented with --pretty. `what` names the
 // text in a step that runs out of memory.
 std::string handedOutText(const std::string& text, const ParsedArgs& args, const std::string& what);
+
+// The same text, read as libcamera reads it, for the check of what is
+// handed out. The typed text is not read again: its tree is the one of
+// `text`, given the places of the typed text.
+Document handedOutDocument(const std::string& text, const ParsedArgs& args, const std::string& what);
 
 }  // namespace tessaly
 
