@@ -96,6 +96,45 @@ def test_the_interpreter_ends_while_a_daemon_thread_is_in_a_call(function):
     assert outcomes == [("", 0)] * len(runs)
 
 
+# The daemon thread comes back from a call while the main thread holds the
+# GIL in one long operation (an integer power, which lets no other thread
+# in), and waits for the GIL as finalization begins. Without site, nor
+# threading therefore, the main thread goes into finalization without
+# running Python code, which would hand the GIL over first; the thread is
+# still waiting when CPython ends the threads that wait. convert and
+# convert_pisp raise for this text: the thread comes back with an error.
+WAITING = r"""
+import _thread, sys, tessaly
+function = getattr(tessaly, sys.argv[1])
+text = '{"a": [' + '1,' * 100_000 + '1]}'
+inside = _thread.allocate_lock()
+inside.acquire()
+def work():
+    inside.release()
+    while True:
+        try:
+            function(text)
+        except tessaly.Error:
+            pass
+garbage = [[] for _ in range(1_000_000)]
+_thread.start_new_thread(work, ())
+inside.acquire()
+power = 7 ** 3_000_000
+"""
+
+
+@pytest.mark.parametrize("function", ["check", "convert", "convert_pisp"])
+def test_the_interpreter_ends_while_a_daemon_thread_waits_for_the_gil(function):
+    """A daemon thread that waits for the GIL after a call, with its result
+    or its error, when the interpreter begins to end, waits on until the
+    process ends: the process ends with status 0 and says nothing, 5 times
+    out of 5."""
+    runs = [subprocess.Popen([sys.executable, "-S", "-c", WAITING, function], stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True) for _ in range(5)]
+    outcomes = [(run.communicate(timeout=180)[0], run.returncode) for run in runs]
+    assert outcomes == [("", 0)] * len(runs)
+
+
 def test_children_leave_the_modules_descriptor(emulated):
     """A child of multiprocessing's "spawn" and one of subprocess with
     pass_fds run in the parent's memory until they exec; what they close
