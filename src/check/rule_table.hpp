@@ -112,8 +112,11 @@ inline Rule reads(const char* key, Reader reader) {
 inline Rule number(const char* key) {
     return value(key, Reader::Number, Style::Default, "write a number");
 }
+// The example that the hint gives fits the member's reader: a level for
+// the 16-bit members, a count or a switch for the others.
 inline Rule integer(const char* key, Reader reader) {
-    return value(key, reader, Style::Default, "write digits only, such as 4000");
+    return value(key, reader, Style::Default,
+                 reader == Reader::Uint16 ? "write digits only, such as 4000" : "write digits only, such as 1");
 }
 
 // What a rule is about: the block, or a mode, channel or entry of it.

@@ -338,6 +338,12 @@ private:
         return found;
     }
 
+    // A block that gives libcamera no member: `{}`, `[]`, or the empty text
+    // that the library's conversions write for an empty block ("rpi.sync": "").
+    static bool withoutMembers(const Node& block) {
+        return block.isEmpty() || (block.isScalar() && block.text.empty());
+    }
+
     // Blocks are matched by name, the second of a name with the second.
     void blocks(const std::vector<Block>& a, const std::vector<Block>& b) {
         std::vector<bool> matched(b.size(), false);
@@ -350,6 +356,9 @@ private:
             }
             matched[j] = true;
             steps_.clear();
+            if (withoutMembers(*a[i].node) && withoutMembers(*b[j].node)) {
+                continue;
+            }
             if (!longAgainstShort(*a[i].node, *b[j].node)) {
                 compare(*a[i].node, *b[j].node, "", a[i].name);
             }

@@ -236,6 +236,31 @@ TEST(Check, NamesTheMemberTheLineAndWhatLibcameraDoes) {
     EXPECT_EQ(enabled->line, 3U);
 }
 
+// An integer member written as text: the hint's example is one that the
+// member takes (4000 is no switch, and more than an 8-bit shift holds).
+TEST(Check, GivesAnExampleThatTheIntegerMemberTakes) {
+    struct Case {
+        const char* block;
+        const char* member;
+        const char* example;
+    };
+    const Case cases[] = {
+        {"rpi.black_level", "black_level", "such as 4000"},
+        {"rpi.contrast", "ce_enable", "such as 1"},
+        {"rpi.awb", "bayes", "such as 1"},
+        {"rpi.alsc", "n_iter", "such as 1"},
+    };
+    for (const Case& c : cases) {
+        const std::string block = std::string("{ \"") + c.block + "\": { \"" + c.member + "\": \"yes\" } }";
+        const Report report = checkText(vc4(block));
+        const Finding* finding =
+            findingAt(report, std::string("algorithms[0].\"") + c.block + "\"." + c.member);
+        ASSERT_NE(finding, nullptr) << block;
+        EXPECT_EQ(finding->remedy.substr(finding->remedy.find("write")), std::string("write digits only, ") + c.example)
+            << finding->message();
+    }
+}
+
 TEST(Check, SaysWhetherTheTextIsStrictJson) {
     const Report yaml = checkText("{ version: 2.0, 'target': \"bcm2835\", # vc4\n \"algorithms\": [ ] }");
     EXPECT_TRUE(yaml.loads());

@@ -81,6 +81,10 @@ std::vector<Case> cases() {
         {"not-a-number equals itself", vc4("{ \"rpi.sharpen\": { \"strength\": nan } }"),
          vc4("{ \"rpi.sharpen\": { \"strength\": NAN } }"), 0, {}},
         {"empty nodes alike", vc4("{ \"rpi.sharpen\": { \"x\": {} } }"), vc4("{ \"rpi.sharpen\": { \"x\": [] } }"), 0, {}},
+        {"an empty block as the library writes it", vc4("{ \"rpi.sync\": {} }, { \"rpi.sharpen\": \"\" }"),
+         vc4("{ \"rpi.sync\": \"\" }, { \"rpi.sharpen\": [] }"), 0, {}},
+        {"a block of text is no empty block", vc4("{ \"rpi.sync\": {} }"), vc4("{ \"rpi.sync\": \"x\" }"), 0,
+         {"rpi.sync: {} -> \"x\""}},
         {"an integer only from its digits", vc4("{ \"rpi.black_level\": { \"black_level\": 4000, \"black_level_r\": 4000 } }"),
          vc4("{ \"rpi.black_level\": { \"black_level\": \"04000\", \"black_level_r\": 4000.0 } }"), 0,
          {"rpi.black_level black_level_r: 4000 -> 4000.0"}},
@@ -272,6 +276,9 @@ TEST(Diff, AVc4FileAgainstItsPispConversion) {
     ASSERT_NE(weights, nullptr);
     EXPECT_EQ(weights->before, "a list of 15 numbers");
     EXPECT_EQ(weights->after, "a list of 225 numbers");
+    // The empty "rpi.sync" block, which the conversion writes as "", is
+    // the same block for libcamera.
+    EXPECT_EQ(changeOf(found, "rpi.sync", ""), nullptr);
 }
 
 TEST(Diff, LibcamerasImx477AgainstItsScientificTuning) {

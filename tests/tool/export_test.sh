@@ -130,6 +130,7 @@ TABLE
   status_is 0
   err_has "hdr.json:$(grep -n '"rpi.hdr"' "$work/hdr.json" | cut -d: -f1): warning: algorithms[11].\"rpi.hdr\": no HDR modes \"SingleExposure\", \"MultiExposure\" and \"Night\""
   err_has "hdr.json: loads on pisp (1 warning)"
+  err_has "(--add-hdr-modes of 'tessaly convert' or 'tessaly export' adds the built-in template's)"
   run -- export "${sim[@]}" --target pisp --add-hdr-modes -o "$work/hdr.json"
   status_is 0; err_has "--add-hdr-modes added \"Off\", \"SingleExposure\", \"MultiExposure\" and \"Night\""
   err_has "hdr.json: loads on pisp (1 warning)"; err_lacks "no HDR mode"; err_has "Night.cadence[0]: channel 3"

@@ -101,8 +101,8 @@ void applicationModes(const Scope& scope) {
                   std::string(missing.size() == 1 ? "no HDR mode " : "no HDR modes ") + names +
                       ", which Pi 5 applications ask for by name",
                   "libcamera loads the file, and a request for a missing mode fails: the HDR mode stays as it was; "
-                  "add the modes, as libcamera's own pisp files have them ('tessaly convert --add-hdr-modes' adds "
-                  "the built-in template's)");
+                  "add the modes, as libcamera's own pisp files have them (--add-hdr-modes "
+                  "of 'tessaly convert' or 'tessaly export' adds the built-in template's)");
 }
 
 const Table kHdr = {named(hdrModes), within("", 1, kHdrMode), named(applicationModes)};
