@@ -35,6 +35,45 @@
 
 namespace tessaly::python {
 
+// A bus as Module() and export() take it, and an info index: the casters
+// below name their types in the signatures that help() shows, and raise
+// the TypeError or ValueError that says what is wrong with another value.
+struct BusArgument {
+    int number = 0;
+};
+struct InfoIndex {
+    std::uint32_t index = 0;
+};
+
+int busArgument(const py::handle& bus);
+std::uint32_t infoIndexArgument(const py::handle& index);
+
+}  // namespace tessaly::python
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<tessaly::python::BusArgument> {
+    PYBIND11_TYPE_CASTER(tessaly::python::BusArgument, const_name("int | str | os.PathLike[str]"));
+    bool load(handle source, bool /*convert*/) {
+        value.number = tessaly::python::busArgument(source);
+        return true;
+    }
+};
+
+template <>
+struct type_caster<tessaly::python::InfoIndex> {
+    PYBIND11_TYPE_CASTER(tessaly::python::InfoIndex, const_name("int"));
+    bool load(handle source, bool /*convert*/) {
+        value.index = tessaly::python::infoIndexArgument(source);
+        return true;
+    }
+};
+
+}  // namespace pybind11::detail
+
+namespace tessaly::python {
+
 namespace {
 
 using exchange::busNode;
@@ -90,6 +129,8 @@ unsigned long long intArgument(const py::handle& value, const char* what, unsign
     return static_cast<unsigned long long>(number);
 }
 
+}  // namespace
+
 // A bus as the tool's --bus takes it: a number, or "i2c-N", "/dev/i2c-N" (also
 // as a path object).
 int busArgument(const py::handle& bus) {
@@ -124,6 +165,12 @@ int busArgument(const py::handle& bus) {
     return *reading.bus;
 }
 
+std::uint32_t infoIndexArgument(const py::handle& index) {
+    return static_cast<std::uint32_t>(intArgument(index, "info index", 0xFFFFFFFFULL));
+}
+
+namespace {
+
 // The text as Python's str, or StoredDataError when it is not UTF-8.
 py::str decoded(int bus, const std::string& text) {
     PyObject* result = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
@@ -152,7 +199,7 @@ py::str decoded(int bus, const std::string& text) {
 
 class Module {
 public:
-    explicit Module(const py::handle& bus) : bus_(busArgument(bus)) {
+    explicit Module(BusArgument bus) : bus_(bus.number) {
         // Opened once here to raise the cause; each operation opens the bus
         // for itself.
         if (const int error = withoutGil([&] { return exchange::tryOpen(bus_); })) {
@@ -195,8 +242,8 @@ public:
         });
     }
 
-    std::uint32_t info(const py::handle& indexArgument) {
-        const auto index = static_cast<std::uint32_t>(intArgument(indexArgument, "info index", 0xFFFFFFFFULL));
+    std::uint32_t info(InfoIndex infoIndex) {
+        const std::uint32_t index = infoIndex.index;
         return exclusively([&](SignalWatch&) {
             const exchange::WordRead read = exchange::readInfo(bus_, index);
             requirePresent(bus_, read.check);
@@ -219,7 +266,7 @@ public:
         return decoded(bus_, readStored());
     }
 
-    py::object readTuning() {
+    py::dict readTuning() {
         std::string text = readStored();
         decoded(bus_, text);
         withoutGil([&] { gatedDocument(text, kStoredName); });
@@ -228,7 +275,7 @@ public:
             throw Failure(ErrorKind::Tuning, std::string(kStoredName) + " is no tuning file: its top level is not a "
                                                                         "JSON object");
         }
-        return tuning;
+        return py::dict(tuning);
     }
 
     // The stored text read with the lock held, without the GIL.
@@ -251,7 +298,7 @@ public:
         return withoutGil([&] { return changesOnWrite(stored, text); });
     }
 
-    py::object writeJson(std::string text, bool verify, bool backup) {
+    std::optional<std::string> writeJson(std::string text, bool verify, bool backup) {
         // The module would store such a text but give back nothing that a
         // read can tell from a failure.
         if (text.find_first_not_of(" \t\n\r\f\v") == std::string::npos) {
@@ -264,8 +311,7 @@ public:
             throw Failure(ErrorKind::Error, "compressing the text failed (zlib status " + std::to_string(zlibStatus) + ")",
                           {kKeptHint});
         }
-        const std::optional<std::string> kept = update(text, blob, verify, backup);
-        return kept ? py::object(py::str(*kept)) : py::object(py::none());
+        return update(text, blob, verify, backup);
     }
 
 private:
@@ -427,7 +473,7 @@ private:
     std::atomic<bool> closed_{false};
 };
 
-py::object exportTuning(const py::handle& bus, const std::optional<std::string>& target) {
+py::dict exportTuning(BusArgument bus, const std::optional<std::string>& target) {
     std::string asked;
     if (target) {
         asked = targetArgument(*target);
@@ -477,20 +523,20 @@ py::object exportTuning(const py::handle& bus, const std::optional<std::string>&
     for (const Finding& change : changes) {
         warn(tuningWarning(), formatFinding(exportedName, change));
     }
-    return typedTuning(exported);
+    return py::dict(typedTuning(exported));
 }
 
 }  // namespace
 
 void defineModule(py::module_& module) {
-    py::class_<Module>(module, "Module",
+    packageClass<Module>(module, "Module",
                        "The camera module on one I2C bus: Module(1), Module(\"i2c-1\") or Module(\"/dev/i2c-1\").\n\n"
                        "Opening fails with BusError when the bus node is missing or may not be opened. Each "
                        "operation takes the module's lock, which the tessaly tool takes too (BusyError when "
                        "another program holds it for more than 3 s), asks for the module first and raises "
                        "NoModuleError when it does not answer. Operations end with close(), or the end of a "
                        "with block.")
-        .def(py::init<const py::handle&>(), py::arg("bus") = 1)
+        .def(py::init<BusArgument>(), py::arg("bus") = 1)
         .def_property_readonly("bus", &Module::bus, "The bus number.")
         .def_property_readonly("node", &Module::node, "The bus node, \"/dev/i2c-N\".")
         .def_property_readonly("closed", &Module::closed, "Whether close() was called.")
@@ -526,7 +572,7 @@ void defineModule(py::module_& module) {
         .def("close", &Module::close,
              "Ends the Module once an operation of another thread has ended; the operations then raise "
              "ValueError.")
-        .def("__enter__", [](py::object self) { return self; })
+        .def("__enter__", [](Module& self) -> Module& { return self; }, py::return_value_policy::reference)
         .def("__exit__",
              // Returns None: an exception of the with block goes on.
              [](Module& self, const py::args&) { self.close(); })
