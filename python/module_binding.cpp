@@ -29,6 +29,7 @@
 #include "src/check/report_text.hpp"
 #include "src/check/safe_text.hpp"
 #include "signal_watch.hpp"
+#include "text_arguments.hpp"
 #include "without_gil.hpp"
 #include "src/check/targets.hpp"
 #include "src/check/tuning_check.hpp"
@@ -285,7 +286,7 @@ public:
 
     // What writing `text` would change against the module's tuning file;
     // nothing when the module stores none that libcamera reads.
-    std::optional<DiffView> changes(const std::string& text) {
+    std::optional<DiffView> changes(const TuningText& text) {
         std::string stored;
         try {
             stored = readStored();
@@ -295,10 +296,11 @@ public:
             }
             return std::nullopt;
         }
-        return withoutGil([&] { return changesOnWrite(stored, text); });
+        return withoutGil([&] { return changesOnWrite(stored, text.bytes); });
     }
 
-    std::optional<std::string> writeJson(std::string text, bool verify, bool backup) {
+    std::optional<std::string> writeJson(const TuningText& tuningText, bool verify, bool backup) {
+        const std::string& text = tuningText.bytes;
         // The module would store such a text but give back nothing that a
         // read can tell from a failure.
         if (text.find_first_not_of(" \t\n\r\f\v") == std::string::npos) {

@@ -168,9 +168,9 @@ def test_help_shows_the_types_of_the_package(name):
     ("Module.__enter__", "(self: tessaly.Module) -> tessaly.Module"),
     ("Module.info", "(self: tessaly.Module, index: int) -> int"),
     ("Module.read_tuning", "(self: tessaly.Module) -> dict"),
-    ("Module.write_json", "(self: tessaly.Module, text: str, verify: bool = True, backup: bool = True) "
+    ("Module.write_json", "(self: tessaly.Module, text: str | bytes, verify: bool = True, backup: bool = True) "
                           "-> Optional[str]"),
-    ("Module.changes", "(self: tessaly.Module, text: str) -> Optional[tessaly.Diff]"),
+    ("Module.changes", "(self: tessaly.Module, text: str | bytes) -> Optional[tessaly.Diff]"),
     ("export", "(bus: int | str | os.PathLike[str] = 1, target: Optional[str] = None) -> dict"),
 ])
 def test_help_shows_the_module_as_the_stub_types_it(name, shown):
