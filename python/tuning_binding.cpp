@@ -285,11 +285,7 @@ std::unique_ptr<Document> gatedDocument(std::string text, const std::string& nam
 }
 
 py::object typedTuning(const std::string& text) {
-    std::string typed;
-    {
-        py::gil_scoped_release release;
-        typed = typedText(text);
-    }
+    const std::string typed = withoutGil([&] { return typedText(text); });
     return py::module_::import("json").attr("loads")(typed);
 }
 
