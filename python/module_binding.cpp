@@ -26,6 +26,7 @@
 #include "src/module/bus_name.hpp"
 #include "src/module/protocol.hpp"
 #include "module_failures.hpp"
+#include "src/check/hdr_modes.hpp"
 #include "src/check/report_text.hpp"
 #include "src/check/safe_text.hpp"
 #include "signal_watch.hpp"
@@ -475,7 +476,7 @@ private:
     std::atomic<bool> closed_{false};
 };
 
-py::dict exportTuning(BusArgument bus, const std::optional<std::string>& target) {
+py::dict exportTuning(BusArgument bus, const std::optional<std::string>& target, bool force, bool addHdrModes) {
     std::string asked;
     if (target) {
         asked = targetArgument(*target);
@@ -486,6 +487,9 @@ py::dict exportTuning(BusArgument bus, const std::optional<std::string>& target)
                       "this machine is no Raspberry Pi that tessaly knows: name the pipeline with target=\"" +
                           std::string(kTargetVc4) + "\" or target=\"" + kTargetPisp + "\"",
                       {"the Raspberry Pi 5 has pisp; the Pi 4 and the boards before it have bcm2835"});
+    }
+    if (addHdrModes && asked != kTargetPisp) {
+        throw py::value_error("add_hdr_modes adds the HDR modes of pisp, and the export is for " + asked);
     }
     std::string stored;
     {
@@ -500,25 +504,31 @@ py::dict exportTuning(BusArgument bus, const std::optional<std::string>& target)
     withoutGil([&] {
         const std::unique_ptr<Document> document = gatedDocument(stored, kStoredName);
         exported = convertedText(*document, kStoredName, layoutOfTarget(asked));
+        if (addHdrModes) {
+            exported = withTemplateHdrModes(exported).text;
+        }
         const Document result(exported);
         report = check(result, asked);
         if (exported != stored) {
             changes = defaultModeChanges(*document, result);
         }
     });
-    if (!report.loads()) {
+    if (!report.loads() && !force) {
         std::vector<std::string> errors;
         for (const Finding& finding : report.findings) {
             if (finding.severity == Severity::Error) {
                 errors.push_back(formatFinding(exportedName, finding));
             }
         }
+        errors.emplace_back("force=True returns it all the same");
         Failure failure(ErrorKind::Tuning, formatSummary(exportedName, report), std::move(errors));
         failure.report = viewOf(report, exportedName);
         throw Failure(std::move(failure));
     }
+    // With force, the errors of a file that libcamera would not load are
+    // warnings too.
     for (const Finding& finding : report.findings) {
-        if (finding.severity == Severity::Warning) {
+        if (finding.severity != Severity::Note) {
             warn(tuningWarning(), formatFinding(exportedName, finding));
         }
     }
@@ -582,13 +592,17 @@ void defineModule(py::module_& module) {
             return "<tessaly.Module " + self.node() + (self.closed() ? " (closed)>" : ">");
         });
 
-    module.def("export", &exportTuning, py::arg("bus") = 1, py::arg("target") = py::none(),
+    module.def("export", &exportTuning, py::arg("bus") = 1, py::arg("target") = py::none(), py::kw_only(),
+               py::arg("force") = false, py::arg("add_hdr_modes") = false,
                "The module's tuning file for this board's libcamera pipeline, as the dict that "
                "Picamera2(tuning=...) takes: read from the module on bus, converted to the pipeline's layout "
                "(legacy to vc4, and for pisp on to pisp), and checked; its values are typed as read_tuning()'s.\n\n"
                "target (\"bcm2835\", \"vc4\" or \"pisp\") defaults to the board's pipeline. A file that "
-               "libcamera would not load raises TuningError; each warning of the check, and each default AGC "
-               "mode that the conversion changes, is a TuningWarning.");
+               "libcamera would not load raises TuningError, unless force is true: then it is returned, each "
+               "error of the check a TuningWarning. Each warning of the check, and each default AGC mode that the "
+               "conversion changes, is a TuningWarning.\n\n"
+               "add_hdr_modes, for pisp only, adds to \"rpi.hdr\" the modes of TEMPLATE's that it lacks, after its "
+               "own, as tessaly export --add-hdr-modes does.");
 }
 
 }  // namespace tessaly::python

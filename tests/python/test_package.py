@@ -61,7 +61,7 @@ def test_a_function_has_the_stubs_parameters(name):
     assert extension_parameters(getattr(tessaly, name)) == parameters(stub_node(name).args)
 
 
-@pytest.mark.parametrize("name", ["info", "read_json", "read_tuning", "write_json", "close"])
+@pytest.mark.parametrize("name", ["info", "read_json", "read_tuning", "write_json", "changes", "close"])
 def test_a_method_has_the_stubs_parameters(name):
     assert extension_parameters(getattr(tessaly.Module, name)) == parameters(
         stub_node(name, stub_node("Module")).args)
@@ -171,7 +171,8 @@ def test_help_shows_the_types_of_the_package(name):
     ("Module.write_json", "(self: tessaly.Module, text: str | bytes, verify: bool = True, backup: bool = True) "
                           "-> Optional[str]"),
     ("Module.changes", "(self: tessaly.Module, text: str | bytes) -> Optional[tessaly.Diff]"),
-    ("export", "(bus: int | str | os.PathLike[str] = 1, target: Optional[str] = None) -> dict"),
+    ("export", "(bus: int | str | os.PathLike[str] = 1, target: Optional[str] = None, *, force: bool = False, "
+               "add_hdr_modes: bool = False) -> dict"),
 ])
 def test_help_shows_the_module_as_the_stub_types_it(name, shown):
     function = tessaly
