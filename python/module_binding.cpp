@@ -542,12 +542,12 @@ py::dict exportTuning(BusArgument bus, const std::optional<std::string>& target,
 
 void defineModule(py::module_& module) {
     packageClass<Module>(module, "Module",
-                       "The camera module on one I2C bus: Module(1), Module(\"i2c-1\") or Module(\"/dev/i2c-1\").\n\n"
-                       "Opening fails with BusError when the bus node is missing or may not be opened. Each "
-                       "operation takes the module's lock, which the tessaly tool takes too (BusyError when "
-                       "another program holds it for more than 3 s), asks for the module first and raises "
-                       "NoModuleError when it does not answer. Operations end with close(), or the end of a "
-                       "with block.")
+                         "The camera module on one I2C bus: Module(1), Module(\"i2c-1\") or Module(\"/dev/i2c-1\").\n\n"
+                         "Opening fails with BusError when the bus node is missing or may not be opened. Each "
+                         "operation takes the module's lock, which the tessaly tool takes too (BusyError when "
+                         "another program holds it for more than 3 s), asks for the module first and raises "
+                         "NoModuleError when it does not answer. Operations end with close(), or the end of a "
+                         "with block.")
         .def(py::init<BusArgument>(), py::arg("bus") = 1)
         .def_property_readonly("bus", &Module::bus, "The bus number.")
         .def_property_readonly("node", &Module::node, "The bus node, \"/dev/i2c-N\".")
