@@ -26,12 +26,53 @@
 #include "src/module/bus_name.hpp"
 #include "src/module/protocol.hpp"
 #include "module_failures.hpp"
+#include "src/check/hdr_modes.hpp"
 #include "src/check/report_text.hpp"
 #include "src/check/safe_text.hpp"
 #include "signal_watch.hpp"
+#include "text_arguments.hpp"
 #include "without_gil.hpp"
 #include "src/check/targets.hpp"
 #include "src/check/tuning_check.hpp"
+
+namespace tessaly::python {
+
+// A bus as Module() and export() take it, and an info index: the casters
+// below name their types in the signatures that help() shows, and raise
+// the TypeError or ValueError that says what is wrong with another value.
+struct BusArgument {
+    int number = 0;
+};
+struct InfoIndex {
+    std::uint32_t index = 0;
+};
+
+int busArgument(const py::handle& bus);
+std::uint32_t infoIndexArgument(const py::handle& index);
+
+}  // namespace tessaly::python
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<tessaly::python::BusArgument> {
+    PYBIND11_TYPE_CASTER(tessaly::python::BusArgument, const_name("int | str | os.PathLike[str]"));
+    bool load(handle source, bool /*convert*/) {
+        value.number = tessaly::python::busArgument(source);
+        return true;
+    }
+};
+
+template <>
+struct type_caster<tessaly::python::InfoIndex> {
+    PYBIND11_TYPE_CASTER(tessaly::python::InfoIndex, const_name("int"));
+    bool load(handle source, bool /*convert*/) {
+        value.index = tessaly::python::infoIndexArgument(source);
+        return true;
+    }
+};
+
+}  // namespace pybind11::detail
 
 namespace tessaly::python {
 
@@ -90,6 +131,8 @@ unsigned long long intArgument(const py::handle& value, const char* what, unsign
     return static_cast<unsigned long long>(number);
 }
 
+}  // namespace
+
 // A bus as the tool's --bus takes it: a number, or "i2c-N", "/dev/i2c-N" (also
 // as a path object).
 int busArgument(const py::handle& bus) {
@@ -124,6 +167,12 @@ int busArgument(const py::handle& bus) {
     return *reading.bus;
 }
 
+std::uint32_t infoIndexArgument(const py::handle& index) {
+    return static_cast<std::uint32_t>(intArgument(index, "info index", 0xFFFFFFFFULL));
+}
+
+namespace {
+
 // The text as Python's str, or StoredDataError when it is not UTF-8.
 py::str decoded(int bus, const std::string& text) {
     PyObject* result = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()), "strict");
@@ -152,7 +201,7 @@ py::str decoded(int bus, const std::string& text) {
 
 class Module {
 public:
-    explicit Module(const py::handle& bus) : bus_(busArgument(bus)) {
+    explicit Module(BusArgument bus) : bus_(bus.number) {
         // Opened once here to raise the cause; each operation opens the bus
         // for itself.
         if (const int error = withoutGil([&] { return exchange::tryOpen(bus_); })) {
@@ -195,8 +244,8 @@ public:
         });
     }
 
-    std::uint32_t info(const py::handle& indexArgument) {
-        const auto index = static_cast<std::uint32_t>(intArgument(indexArgument, "info index", 0xFFFFFFFFULL));
+    std::uint32_t info(InfoIndex infoIndex) {
+        const std::uint32_t index = infoIndex.index;
         return exclusively([&](SignalWatch&) {
             const exchange::WordRead read = exchange::readInfo(bus_, index);
             requirePresent(bus_, read.check);
@@ -219,7 +268,7 @@ public:
         return decoded(bus_, readStored());
     }
 
-    py::object readTuning() {
+    py::dict readTuning() {
         std::string text = readStored();
         decoded(bus_, text);
         withoutGil([&] { gatedDocument(text, kStoredName); });
@@ -228,7 +277,7 @@ public:
             throw Failure(ErrorKind::Tuning, std::string(kStoredName) + " is no tuning file: its top level is not a "
                                                                         "JSON object");
         }
-        return tuning;
+        return py::dict(tuning);
     }
 
     // The stored text read with the lock held, without the GIL.
@@ -238,7 +287,7 @@ public:
 
     // What writing `text` would change against the module's tuning file;
     // nothing when the module stores none that libcamera reads.
-    std::optional<DiffView> changes(const std::string& text) {
+    std::optional<DiffView> changes(const TuningText& text) {
         std::string stored;
         try {
             stored = readStored();
@@ -248,10 +297,11 @@ public:
             }
             return std::nullopt;
         }
-        return withoutGil([&] { return changesOnWrite(stored, text); });
+        return withoutGil([&] { return changesOnWrite(stored, text.bytes); });
     }
 
-    py::object writeJson(std::string text, bool verify, bool backup) {
+    std::optional<std::string> writeJson(const TuningText& tuningText, bool verify, bool backup) {
+        const std::string& text = tuningText.bytes;
         // The module would store such a text but give back nothing that a
         // read can tell from a failure.
         if (text.find_first_not_of(" \t\n\r\f\v") == std::string::npos) {
@@ -264,8 +314,7 @@ public:
             throw Failure(ErrorKind::Error, "compressing the text failed (zlib status " + std::to_string(zlibStatus) + ")",
                           {kKeptHint});
         }
-        const std::optional<std::string> kept = update(text, blob, verify, backup);
-        return kept ? py::object(py::str(*kept)) : py::object(py::none());
+        return update(text, blob, verify, backup);
     }
 
 private:
@@ -427,7 +476,7 @@ private:
     std::atomic<bool> closed_{false};
 };
 
-py::object exportTuning(const py::handle& bus, const std::optional<std::string>& target) {
+py::dict exportTuning(BusArgument bus, const std::optional<std::string>& target, bool force, bool addHdrModes) {
     std::string asked;
     if (target) {
         asked = targetArgument(*target);
@@ -438,6 +487,9 @@ py::object exportTuning(const py::handle& bus, const std::optional<std::string>&
                       "this machine is no Raspberry Pi that tessaly knows: name the pipeline with target=\"" +
                           std::string(kTargetVc4) + "\" or target=\"" + kTargetPisp + "\"",
                       {"the Raspberry Pi 5 has pisp; the Pi 4 and the boards before it have bcm2835"});
+    }
+    if (addHdrModes && asked != kTargetPisp) {
+        throw py::value_error("add_hdr_modes adds the HDR modes of pisp, and the export is for " + asked);
     }
     std::string stored;
     {
@@ -453,6 +505,9 @@ py::object exportTuning(const py::handle& bus, const std::optional<std::string>&
     withoutGil([&] {
         const std::unique_ptr<Document> document = gatedDocument(stored, kStoredName);
         exported = convertedText(*document, kStoredName, layoutOfTarget(asked));
+        if (addHdrModes) {
+            exported = withTemplateHdrModes(exported).text;
+        }
         const Document result(exported);
         report = check(result, asked);
         if (exported != stored) {
@@ -462,39 +517,43 @@ py::object exportTuning(const py::handle& bus, const std::optional<std::string>&
             typed = typedText(result);
         }
     });
-    if (!report.loads()) {
+    if (!report.loads() && !force) {
         std::vector<std::string> errors;
         for (const Finding& finding : report.findings) {
             if (finding.severity == Severity::Error) {
                 errors.push_back(formatFinding(exportedName, finding));
             }
         }
+        errors.emplace_back("force=True returns it all the same");
         Failure failure(ErrorKind::Tuning, formatSummary(exportedName, report), std::move(errors));
         failure.report = viewOf(report, exportedName);
         throw Failure(std::move(failure));
     }
+    // With force, the errors of a file that libcamera would not load are
+    // warnings too.
     for (const Finding& finding : report.findings) {
-        if (finding.severity == Severity::Warning) {
+        if (finding.severity != Severity::Note) {
             warn(tuningWarning(), formatFinding(exportedName, finding));
         }
     }
     for (const Finding& change : changes) {
         warn(tuningWarning(), formatFinding(exportedName, change));
     }
-    return typedJson(typed);
+    // A file that libcamera would not load (with force) is typed from its text.
+    return py::dict(typed.empty() ? typedTuning(exported) : typedJson(typed));
 }
 
 }  // namespace
 
 void defineModule(py::module_& module) {
-    py::class_<Module>(module, "Module",
-                       "The camera module on one I2C bus: Module(1), Module(\"i2c-1\") or Module(\"/dev/i2c-1\").\n\n"
-                       "Opening fails with BusError when the bus node is missing or may not be opened. Each "
-                       "operation takes the module's lock, which the tessaly tool takes too (BusyError when "
-                       "another program holds it for more than 3 s), asks for the module first and raises "
-                       "NoModuleError when it does not answer. Operations end with close(), or the end of a "
-                       "with block.")
-        .def(py::init<const py::handle&>(), py::arg("bus") = 1)
+    packageClass<Module>(module, "Module",
+                         "The camera module on one I2C bus: Module(1), Module(\"i2c-1\") or Module(\"/dev/i2c-1\").\n\n"
+                         "Opening fails with BusError when the bus node is missing or may not be opened. Each "
+                         "operation takes the module's lock, which the tessaly tool takes too (BusyError when "
+                         "another program holds it for more than 3 s), asks for the module first and raises "
+                         "NoModuleError when it does not answer. Operations end with close(), or the end of a "
+                         "with block.")
+        .def(py::init<BusArgument>(), py::arg("bus") = 1)
         .def_property_readonly("bus", &Module::bus, "The bus number.")
         .def_property_readonly("node", &Module::node, "The bus node, \"/dev/i2c-N\".")
         .def_property_readonly("closed", &Module::closed, "Whether close() was called.")
@@ -530,7 +589,7 @@ void defineModule(py::module_& module) {
         .def("close", &Module::close,
              "Ends the Module once an operation of another thread has ended; the operations then raise "
              "ValueError.")
-        .def("__enter__", [](py::object self) { return self; })
+        .def("__enter__", [](Module& self) -> Module& { return self; }, py::return_value_policy::reference)
         .def("__exit__",
              // Returns None: an exception of the with block goes on.
              [](Module& self, const py::args&) { self.close(); })
@@ -538,13 +597,17 @@ void defineModule(py::module_& module) {
             return "<tessaly.Module " + self.node() + (self.closed() ? " (closed)>" : ">");
         });
 
-    module.def("export", &exportTuning, py::arg("bus") = 1, py::arg("target") = py::none(),
+    module.def("export", &exportTuning, py::arg("bus") = 1, py::arg("target") = py::none(), py::kw_only(),
+               py::arg("force") = false, py::arg("add_hdr_modes") = false,
                "The module's tuning file for this board's libcamera pipeline, as the dict that "
                "Picamera2(tuning=...) takes: read from the module on bus, converted to the pipeline's layout "
                "(legacy to vc4, and for pisp on to pisp), and checked; its values are typed as read_tuning()'s.\n\n"
                "target (\"bcm2835\", \"vc4\" or \"pisp\") defaults to the board's pipeline. A file that "
-               "libcamera would not load raises TuningError; each warning of the check, and each default AGC "
-               "mode that the conversion changes, is a TuningWarning.");
+               "libcamera would not load raises TuningError, unless force is true: then it is returned, each "
+               "error of the check a TuningWarning. Each warning of the check, and each default AGC mode that the "
+               "conversion changes, is a TuningWarning.\n\n"
+               "add_hdr_modes, for pisp only, adds to \"rpi.hdr\" the modes of TEMPLATE's that it lacks, after its "
+               "own, as tessaly export --add-hdr-modes does.");
 }
 
 }  // namespace tessaly::python

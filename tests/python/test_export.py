@@ -54,6 +54,39 @@ def test_export_of_an_unknown_target(target, shown):
         tessaly.export(target=target)
 
 
+# The template's HDR modes that the stored file's "rpi.hdr" lacks.
+ADDED_HDR_MODES = ["Off", "SingleExposure", "MultiExposure", "Night"]
+
+
+def hdr_modes(tuning):
+    hdr = next(block["rpi.hdr"] for block in tuning["algorithms"] if "rpi.hdr" in block)
+    return [name for name, mode in hdr.items() if isinstance(mode, dict)]
+
+
+@pytest.mark.parametrize("keywords, options, modes", [
+    ({}, [], ["MultiExposureUnmerged"]),
+    ({"add_hdr_modes": True}, ["--add-hdr-modes"], ["MultiExposureUnmerged", *ADDED_HDR_MODES]),
+    ({"force": True, "add_hdr_modes": True}, ["--force", "--add-hdr-modes"],
+     ["MultiExposureUnmerged", *ADDED_HDR_MODES]),
+], ids=["plain", "add_hdr_modes", "force"])
+def test_export_for_pisp_with_the_tools_options(tool, tmp_path, keywords, options, modes):
+    """add_hdr_modes adds the template's HDR modes that the converted file
+    lacks, as --add-hdr-modes does; the dict is the tool's file."""
+    exported = tessaly.export(target="pisp", **keywords)
+    written = tmp_path / "exported.json"
+    done = tool("export", "--simulate", "--sim-fast", "--sim-state", os.environ["OVELIN_SIM_STATE"], "--target",
+                "pisp", *options, "-o", written)
+    assert done.returncode == 0, done.stderr.decode()
+    assert exported == json.loads(written.read_text())
+    assert hdr_modes(exported) == modes
+
+
+def test_export_adds_hdr_modes_for_pisp_only():
+    with pytest.raises(ValueError, match=re.escape("add_hdr_modes adds the HDR modes of pisp, and the export is for "
+                                                   "bcm2835")):
+        tessaly.export(target="vc4", add_hdr_modes=True)
+
+
 def stored_then(path, code):
     """A scenario that stores the file at `path` on the module, then runs `code`."""
     return f"""
@@ -76,9 +109,32 @@ except tessaly.TuningError as error:
     loads, errors, lines, findings = outcome.result
     assert (loads, errors) == (False, 1)
     assert lines[0] == "the module's tuning file for bcm2835: does not load on bcm2835 (1 error)"
-    assert lines[1:] == ["  " + finding for finding in findings]
+    assert lines[1:] == ["  " + finding for finding in findings] + ["  force=True returns it all the same"]
     assert findings[0].startswith("the module's tuning file for bcm2835:7: error: algorithms[2].\"rpi.dpc\": a second "
                                   "block of the algorithm type \"dpc\"")
+
+
+def test_export_with_force_returns_what_libcamera_would_not_load(emulated, tool, tmp_path):
+    """force=True gives the file that the tool's --force writes, each error
+    of the check a TuningWarning."""
+    outcome = emulated(stored_then(DATA / "check" / "two_dpc.json", """
+import warnings
+with warnings.catch_warnings(record=True) as caught:
+    warnings.simplefilter("always")
+    tuning = tessaly.export(target="bcm2835", force=True)
+result = [tuning, [str(w.message) for w in caught if w.category is tessaly.TuningWarning]]
+"""))
+    tuning, warned = outcome.result
+    written = tmp_path / "forced.json"
+    done = tool("export", "--simulate", "--sim-fast", "--sim-state", tmp_path / "module.state", "--target", "bcm2835",
+                "--force", "-o", written)
+    assert done.returncode == 0, done.stderr.decode()
+    assert tuning == json.loads(written.read_text())
+    # The members in error; the tool names its file by its path, and the
+    # lines by that file's.
+    assert [line.split(": error: ")[1].split(": ")[0] for line in warned if ": error: " in line] == [
+        line.split(": error: ")[1].split(": ")[0] for line in done.stderr.decode().splitlines() if ": error: " in line]
+    assert warned and warned[0].startswith("the module's tuning file for bcm2835:7: error: algorithms[2].\"rpi.dpc\"")
 
 
 def test_export_refuses_repeated_keys(emulated):

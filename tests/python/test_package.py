@@ -61,7 +61,7 @@ def test_a_function_has_the_stubs_parameters(name):
     assert extension_parameters(getattr(tessaly, name)) == parameters(stub_node(name).args)
 
 
-@pytest.mark.parametrize("name", ["info", "read_json", "read_tuning", "write_json", "close"])
+@pytest.mark.parametrize("name", ["info", "read_json", "read_tuning", "write_json", "changes", "close"])
 def test_a_method_has_the_stubs_parameters(name):
     assert extension_parameters(getattr(tessaly.Module, name)) == parameters(
         stub_node(name, stub_node("Module")).args)
@@ -150,7 +150,9 @@ def test_a_type_checker_refuses_what_raises(tmp_path):
 
 
 @pytest.mark.parametrize("name", ["convert", "convert_pisp", "check", "board", "resample_table", "Report.__str__",
-                                  "Finding.__repr__", "Board.__repr__"])
+                                  "Finding.__repr__", "Board.__repr__", "export", "Module.__init__",
+                                  "Module.__enter__", "Module.info", "Module.read_tuning", "Module.write_json",
+                                  "Module.changes"])
 def test_help_shows_the_types_of_the_package(name):
     """help() shows each parameter and result by the type it is, and the
     classes by the package's names."""
@@ -159,3 +161,21 @@ def test_help_shows_the_types_of_the_package(name):
         function = getattr(function, part)
     signature = function.__doc__.splitlines()[0]
     assert not re.search(r"\b(handle|object)\b|_tessaly", signature), signature
+
+
+@pytest.mark.parametrize("name, shown", [
+    ("Module.__init__", "(self: tessaly.Module, bus: int | str | os.PathLike[str] = 1) -> None"),
+    ("Module.__enter__", "(self: tessaly.Module) -> tessaly.Module"),
+    ("Module.info", "(self: tessaly.Module, index: int) -> int"),
+    ("Module.read_tuning", "(self: tessaly.Module) -> dict"),
+    ("Module.write_json", "(self: tessaly.Module, text: str | bytes, verify: bool = True, backup: bool = True) "
+                          "-> Optional[str]"),
+    ("Module.changes", "(self: tessaly.Module, text: str | bytes) -> Optional[tessaly.Diff]"),
+    ("export", "(bus: int | str | os.PathLike[str] = 1, target: Optional[str] = None, *, force: bool = False, "
+               "add_hdr_modes: bool = False) -> dict"),
+])
+def test_help_shows_the_module_as_the_stub_types_it(name, shown):
+    function = tessaly
+    for part in name.split("."):
+        function = getattr(function, part)
+    assert function.__doc__.splitlines()[0] == name.split(".")[-1] + shown

@@ -11,7 +11,7 @@ import time
 import pytest
 
 import tessaly
-from conftest import DATA
+from conftest import DATA, emulator_environment
 
 
 def large_tuning():
@@ -66,16 +66,19 @@ def test_other_threads_run_during_a_long_call(function, large):
 # The main thread ends while a daemon thread makes call after call; the
 # end of the interpreter takes a while, freeing much, so that the thread
 # comes back from a call while it lasts.
+# The call is an expression of `text` and `module`, the emulated module on
+# bus 1.
 DAEMON = r"""
 import sys, threading, tessaly
-function = getattr(tessaly, sys.argv[1])
+call = compile(sys.argv[1], "<call>", "eval")
 text = '{"a": [' + '1,' * 100_000 + '1]}'
+module = tessaly.Module(1)
 inside = threading.Event()
 def work():
     while True:
         inside.set()
         try:
-            function(text)
+            eval(call)
         except tessaly.Error:
             pass
 threading.Thread(target=work, daemon=True).start()
@@ -84,14 +87,20 @@ garbage = [[] for _ in range(1_000_000)]
 """
 
 
-@pytest.mark.parametrize("function", ["check", "convert", "convert_pisp"])
-def test_the_interpreter_ends_while_a_daemon_thread_is_in_a_call(function):
+@pytest.mark.parametrize("call", ["tessaly.check(text)", "tessaly.convert(text)", "tessaly.convert_pisp(text)",
+                                  "module.version", "module.read_json()", "module.read_tuning()",
+                                  "module.changes(text)"],
+                         ids=["check", "convert", "convert_pisp", "version", "read_json", "read_tuning", "changes"])
+def test_the_interpreter_ends_while_a_daemon_thread_is_in_a_call(tmp_path, call):
     """A daemon thread that comes back from the call while the interpreter
     ends does not abort the process ("terminate called without an active
     exception", status 134): it ends with status 0 and says nothing, 15
-    times out of 15."""
-    runs = [subprocess.Popen([sys.executable, "-c", DAEMON, function], stdout=subprocess.PIPE,
-                             stderr=subprocess.STDOUT, text=True) for _ in range(15)]
+    times out of 15, each on an emulated module of its own."""
+    folders = [tmp_path / str(run) for run in range(15)]
+    for folder in folders:
+        folder.mkdir()
+    runs = [subprocess.Popen([sys.executable, "-c", DAEMON, call], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             env=emulator_environment(folder), text=True) for folder in folders]
     outcomes = [(run.communicate(timeout=180)[0], run.returncode) for run in runs]
     assert outcomes == [("", 0)] * len(runs)
 

@@ -143,8 +143,18 @@ def test_a_wrong_type_is_a_type_error(call):
         call()
 
 
-@pytest.mark.parametrize("function", [tessaly.convert, tessaly.convert_pisp, tessaly.check],
-                         ids=["convert", "convert_pisp", "check"])
+def write_json(text):
+    with tessaly.Module() as module:
+        return module.write_json(text)
+
+
+def changes(text):
+    with tessaly.Module() as module:
+        return module.changes(text)
+
+
+@pytest.mark.parametrize("function", [tessaly.convert, tessaly.convert_pisp, tessaly.check, write_json, changes],
+                         ids=["convert", "convert_pisp", "check", "write_json", "changes"])
 def test_a_str_with_a_lone_surrogate_is_no_text(function):
     """UTF-8 cannot encode a lone surrogate: the refusal says where it is,
     and how to give the bytes that a str of surrogateescape stands for."""
