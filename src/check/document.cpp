@@ -134,6 +134,13 @@ public:
     }
 
 private:
+    // One step down from the top of the tree to the value being read.
+    struct Hop {
+        std::string_view key;  // a member's key, kept in the arena
+        std::size_t index;     // a list's entry
+        bool element;
+    };
+
     // The next event, or nothing after a fault of libyaml's, which is recorded.
     Event next() {
         Event event;
@@ -305,13 +312,6 @@ private:
             tree_.repeated_.push_back({path, member.key, firstLine, member.keyLine, member.keyColumn});
         }
     }
-
-    // One step down from the top of the tree to the value being read.
-    struct Hop {
-        std::string_view key;  // a member's key, kept in the arena
-        std::size_t index;     // a list's entry
-        bool element;
-    };
 
     YamlTree& tree_;
     std::vector<Hop> hops_;
