@@ -271,8 +271,10 @@ public:
     py::dict readTuning() {
         std::string text = readStored();
         decoded(bus_, text);
-        withoutGil([&] { gatedDocument(text, kStoredName); });
-        py::object tuning = typedTuning(text);
+        // The text is read once, by the gate, and typed from that tree.
+        const std::string typed =
+            withoutGil([&] { return typedText(*gatedDocument(std::move(text), kStoredName)); });
+        py::object tuning = typedJson(typed);
         if (!py::isinstance<py::dict>(tuning)) {
             throw Failure(ErrorKind::Tuning, std::string(kStoredName) + " is no tuning file: its top level is not a "
                                                                         "JSON object");

@@ -14,6 +14,7 @@
 #include "src/check/board.hpp"
 #include "src/check/conversion.hpp"
 #include "src/check/document.hpp"
+#include "src/check/hdr_modes.hpp"
 #include "src/exchange/facade_without_module.hpp"
 #include "src/check/json_scan.hpp"
 #include "ovelin_tessaly.hpp"
@@ -81,12 +82,19 @@ void refuseUnloadable(const Document& original, const Document& converted, const
     throw Failure(std::move(failure));
 }
 
-std::string convertTo(const std::string& layout, std::string text, const std::string& name, bool force) {
+// The text converted to `layout`; for pisp with `addHdrModes`, with the
+// template's HDR modes that its "rpi.hdr" lacks, before it is checked.
+std::string convertTo(const std::string& layout, std::string text, const std::string& name, bool force,
+                      bool addHdrModes) {
     return withoutGil([&] {
         const std::unique_ptr<Document> document = gatedDocument(std::move(text), name);
+        std::string result = convertedText(*document, name, layout);
+        if (addHdrModes) {
+            result = withTemplateHdrModes(result).text;
+        }
         // The converted text is read once: its typed text, and the tree of
         // that, which the check reads.
-        const Document converted = typedDocument(convertedText(*document, name, layout));
+        const Document converted = typedDocument(result);
         if (!force) {
             refuseUnloadable(*document, converted, name, layout);
         }
@@ -430,7 +438,7 @@ void defineTuning(py::module_& module) {
     module.def(
         "convert",
         [](TuningText text, const Label& name, bool force) {
-            return convertTo("vc4", std::move(text.bytes), name.bytes, force);
+            return convertTo("vc4", std::move(text.bytes), name.bytes, force, false);
         },
         py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName, py::arg("force") = false,
         "The tuning text in the vc4 layout: a legacy text becomes version 2 for \"bcm2835\"; a vc4 text comes "
@@ -443,15 +451,18 @@ void defineTuning(py::module_& module) {
         "force is true.");
     module.def(
         "convert_pisp",
-        [](TuningText text, const Label& name, bool force) {
-            return convertTo("pisp", std::move(text.bytes), name.bytes, force);
+        [](TuningText text, const Label& name, bool force, bool addHdrModes) {
+            return convertTo("pisp", std::move(text.bytes), name.bytes, force, addHdrModes);
         },
         py::arg("text"), py::kw_only(), py::arg("name") = kDefaultTextName, py::arg("force") = false,
+        py::arg("add_hdr_modes") = false,
         "The tuning text in the pisp layout: a vc4 text is converted (lens-shading tables resampled to 32 x 32, "
         "the AGC metering modes and the \"rpi.dpc\" and \"rpi.denoise\" blocks from TEMPLATE), a legacy one "
         "through vc4; a pisp text comes back with its tree unchanged. The result is typed as convert()'s.\n\n"
         "A text that does not convert raises TuningError, naming the text as name; so does a result that "
-        "libcamera would not load, unless force is true.");
+        "libcamera would not load, unless force is true.\n\n"
+        "add_hdr_modes adds to \"rpi.hdr\" the modes of TEMPLATE's that it lacks, after its own, before the "
+        "result is checked, as tessaly convert --add-hdr-modes does.");
     module.def("check", &reportOn, py::arg("text"), py::arg("target") = py::none(), py::kw_only(),
                py::arg("name") = kDefaultTextName,
                "Whether libcamera's Raspberry Pi pipeline loads the text, for target (\"bcm2835\", \"vc4\" or "

@@ -112,6 +112,37 @@ def test_a_result_that_would_not_load_is_returned_only_when_forced(tool, tmp_pat
     assert tool("convert", source, "-o", tmp_path / "refused.json").returncode == 1
 
 
+# The modes of "rpi.hdr" in a vc4 file, and with those of the template that it lacks.
+VC4_HDR_MODES = ["MultiExposureUnmerged"]
+WITH_TEMPLATE_HDR_MODES = VC4_HDR_MODES + ["Off", "SingleExposure", "MultiExposure", "Night"]
+
+
+def hdr_modes(text):
+    """The names of the modes of the text's "rpi.hdr", None when it has none."""
+    blocks = [block["rpi.hdr"] for block in json.loads(text)["algorithms"] if "rpi.hdr" in block]
+    return [name for name, mode in blocks[0].items() if isinstance(mode, dict)] if blocks else None
+
+
+@pytest.mark.parametrize("path, plain, added", [
+    (DATA / "vc4-v2" / "imx477.json", VC4_HDR_MODES, WITH_TEMPLATE_HDR_MODES),
+    (DATA / "vc4-v2" / "ov5647.json", VC4_HDR_MODES, WITH_TEMPLATE_HDR_MODES),
+    (DATA / "vc4-v2" / "imx290.json", None, None),
+], ids=["imx477", "ov5647", "imx290-no-hdr"])
+def test_convert_pisp_adds_hdr_modes_as_the_tool_does(tool, tmp_path, path, plain, added):
+    """add_hdr_modes=True gives byte for byte what `tessaly convert --to pisp
+    --add-hdr-modes` writes: the template's HDR modes after the file's own;
+    a file without "rpi.hdr" converts as without it."""
+    written = tmp_path / "converted.json"
+    done = tool("convert", "--to", "pisp", "--add-hdr-modes", path, "-o", written)
+    assert done.returncode == 0, done.stderr.decode()
+    converted = tessaly.convert_pisp(path.read_bytes(), name=str(path), add_hdr_modes=True)
+    assert converted.encode() == written.read_bytes()
+    assert hdr_modes(converted) == added
+    without = tessaly.convert_pisp(path.read_bytes(), name=str(path))
+    assert hdr_modes(without) == plain
+    assert (converted == without) == (plain == added)
+
+
 def test_an_empty_object_is_an_object():
     """{} is the legacy layout with no block: it converts, and check says so."""
     assert json.loads(tessaly.convert("{}"))["target"] == "bcm2835"
