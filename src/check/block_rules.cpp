@@ -8,30 +8,24 @@
 
 namespace tessaly {
 
+const std::vector<BlockNeed>& blockNeeds() {
+    static const std::vector<BlockNeed> needs = {
+        {"rpi.denoise", "rpi.noise", nullptr, "no noise profile found", "a built-in noise profile",
+         "no noise profile and uses the built-in one"},
+        {"rpi.sdn", "rpi.noise", nullptr, "no noise profile found", "a built-in noise profile",
+         "no noise profile and uses the built-in one"},
+        {"rpi.ccm", "rpi.awb", nullptr, "no colour temperature found", "4000 K", "no colour temperature and uses 4000 K"},
+        {"rpi.ccm", "rpi.lux", kTargetVc4, "no lux value found", "400 lux", "no lux value and uses 400 lux"},
+        {"rpi.geq", "rpi.lux", kTargetVc4, "no lux data found", "400 lux", "no lux value and uses 400 lux"},
+        {"rpi.hdr", "rpi.alsc", nullptr, "No ALSC status", "no spatial gain", "no ALSC status and applies no spatial gain"},
+    };
+    return needs;
+}
+
 namespace {
 
-// A block that, at each frame, uses what an earlier one found: without it,
-// earlier in the list, libcamera logs `says` at every frame and uses a
-// built-in value.
-struct Needs {
-    const char* block;
-    const char* earlier;
-    const char* target;  // the target where it matters, or nullptr for both
-    const char* says;
-    const char* instead;
-};
-
-const Needs kNeeds[] = {
-    {"rpi.denoise", "rpi.noise", nullptr, "no noise profile found", "a built-in noise profile"},
-    {"rpi.sdn", "rpi.noise", nullptr, "no noise profile found", "a built-in noise profile"},
-    {"rpi.ccm", "rpi.awb", nullptr, "no colour temperature found", "4000 K"},
-    {"rpi.ccm", "rpi.lux", kTargetVc4, "no lux value found", "400 lux"},
-    {"rpi.geq", "rpi.lux", kTargetVc4, "no lux data found", "400 lux"},
-    {"rpi.hdr", "rpi.alsc", nullptr, "No ALSC status", "no spatial gain"},
-};
-
 void order(const std::vector<CreatedBlock>& blocks, Findings& out) {
-    for (const Needs& needs : kNeeds) {
+    for (const BlockNeed& needs : blockNeeds()) {
         const CreatedBlock* block = createdBlock(blocks, needs.block);
         const CreatedBlock* earlier = createdBlock(blocks, needs.earlier);
         if (block == nullptr || earlier == nullptr || earlier < block ||

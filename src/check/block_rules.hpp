@@ -26,6 +26,22 @@ struct CreatedBlock {
 // The block of that name, or nullptr.
 const CreatedBlock* createdBlock(const std::vector<CreatedBlock>& blocks, std::string_view name);
 
+// A block that, at each frame, uses what an earlier one found: without it,
+// earlier in the list, libcamera logs `says` at every frame and uses
+// `instead`; `lacks` is the same in a diff's words. The check and the diff
+// read this one table.
+struct BlockNeed {
+    const char* block;
+    const char* earlier;
+    const char* target;  // the target where it matters, or nullptr for both
+    const char* says;
+    const char* instead;
+    const char* lacks;
+};
+
+// Every such pair of blocks.
+const std::vector<BlockNeed>& blockNeeds();
+
 // The rules between the blocks of a file, in the order libcamera runs them.
 void checkBetweenBlocks(const std::vector<CreatedBlock>& blocks, Findings& findings);
 

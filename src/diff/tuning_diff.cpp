@@ -18,6 +18,7 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include "src/check/algorithm_registry.hpp"
+#include "src/check/block_rules.hpp"
 #include "src/check/blocks.hpp"
 #include "src/check/document.hpp"
 #include "ovelin_tessaly.hpp"
@@ -39,22 +40,6 @@ constexpr std::size_t kShownValues = 4;
 // however deep the text nests (libcamera reads 2,000 levels).
 constexpr std::size_t kDeepestMember = 64;
 
-// A block that reads, every frame, what an earlier block produced for it.
-struct Dependency {
-    const char* block;
-    const char* needs;
-    bool vc4Only;       // on pisp the statistics come with the frame
-    const char* lacks;  // what the block finds otherwise
-};
-
-constexpr Dependency kDependencies[] = {
-    {"rpi.denoise", "rpi.noise", false, "no noise profile and uses the built-in one"},
-    {"rpi.sdn", "rpi.noise", false, "no noise profile and uses the built-in one"},
-    {"rpi.ccm", "rpi.awb", false, "no colour temperature and uses 4000 K"},
-    {"rpi.ccm", "rpi.lux", true, "no lux value and uses 400 lux"},
-    {"rpi.geq", "rpi.lux", true, "no lux value and uses 400 lux"},
-    {"rpi.hdr", "rpi.alsc", false, "no ALSC status and applies no spatial gain"},
-};
 
 // A block that has a short form: rpi.agc without "channels" is its one
 // channel, rpi.denoise without "normal" its "normal" configuration.
@@ -397,8 +382,9 @@ private:
 
     // The order of blocks matters only where one reads what another gave.
     void order(const std::vector<Block>& a, const std::vector<Block>& b) {
-        for (const Dependency& dependency : kDependencies) {
-            if (dependency.vc4Only && !vc4_) {
+        for (const BlockNeed& dependency : blockNeeds()) {
+            // On pisp the statistics come with the frame.
+            if (dependency.target != nullptr && !vc4_) {
                 continue;
             }
             std::size_t userA = 0;
@@ -407,8 +393,8 @@ private:
             std::size_t neededB = 0;
             const Block* inA = find(a, dependency.block, userA);
             const Block* inB = find(b, dependency.block, userB);
-            if (inA == nullptr || inB == nullptr || find(a, dependency.needs, neededA) == nullptr ||
-                find(b, dependency.needs, neededB) == nullptr) {
+            if (inA == nullptr || inB == nullptr || find(a, dependency.earlier, neededA) == nullptr ||
+                find(b, dependency.earlier, neededB) == nullptr) {
                 continue;
             }
             const bool afterA = neededA < userA;
@@ -418,7 +404,7 @@ private:
             }
             block_ = dependency.block;
             Change change = at(ChangeKind::Reordered, "", *inA->node, *inB->node);
-            const std::string needs = dependency.needs;
+            const std::string needs = dependency.earlier;
             change.before = (afterA ? "after " : "before ") + needs;
             change.after = (afterB ? "after " : "before ") + needs;
             change.effect = afterB ? "each frame it gets what " + needs + " found for the frame"
