@@ -163,7 +163,11 @@ except tessaly.BusyError as error:
     assert zlib.decompress(state.read_bytes()) == small.read_bytes()
 
 
-def test_the_tool_waits_for_a_python_write_then_gives_up_naming_it(tmp_path):
+# The tool on the emulated module as --simulate starts it, and on the
+# preloaded emulator as on a real bus (whose own lock TESSALY_LOCK_DIR
+# stands in for): both wait for the lock that the Python program holds.
+@pytest.mark.parametrize("on_bus", [False, True], ids=["simulate", "preloaded"])
+def test_the_tool_waits_for_a_python_write_then_gives_up_naming_it(tmp_path, on_bus):
     python = child(tmp_path, f"""
 print("started", flush=True)
 tessaly.Module(1).write_json({NEW!r}, backup=False)
@@ -175,8 +179,16 @@ tessaly.Module(1).write_json({NEW!r}, backup=False)
         if lock.exists() and lock.read_text().strip() == str(python.pid):
             break
         pause(0.1)
-    tool = subprocess.run([os.environ["TESSALY"], "probe", "--simulate", "--sim-fast", "--sim-state", str(state)],
-                          capture_output=True, text=True, timeout=60, check=False)
+    if on_bus:
+        (tmp_path / "locks").mkdir()
+        environment = dict(os.environ, OVELIN_SIM_STATE=str(state), TESSALY_LOCK_DIR=str(tmp_path / "locks"),
+                           TESSALY_SYSFS_ROOT=str(tmp_path / "no-sys"),
+                           ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+        command = [os.environ["TESSALY"], "probe", "--bus", "1"]
+    else:
+        environment = None
+        command = [os.environ["TESSALY"], "probe", "--simulate", "--sim-fast", "--sim-state", str(state)]
+    tool = subprocess.run(command, capture_output=True, text=True, timeout=60, check=False, env=environment)
     finish(python, 60)
     assert python.returncode == 0
     assert tool.returncode == 1, tool.stderr

@@ -97,6 +97,11 @@ ModuleTarget moduleTarget(const std::string& command, const ParsedArgs& args, ch
     }
     requireBusNode(target.bus);
     target.lock = exchanged([&] { return exchange::ModuleLock::forBus(target.bus, say); });
+    if (const std::optional<std::string> state = exchange::emulatedStatePath()) {
+        target.emulatedLock = exchanged([&] {
+            return exchange::ModuleLock::forStateFile(*state, target.bus, exchange::moduleName(target.bus), say);
+        });
+    }
     return target;
 }
 

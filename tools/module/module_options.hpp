@@ -33,6 +33,9 @@ struct ModuleTarget {
     bool simulated = false;
     bool force = false;  // --force on a real bus: past a kernel driver bound at the address
     std::shared_ptr<exchange::ModuleLock> lock;  // held for as long as the target is kept
+    // On a bus that a preloaded emulator with a state file serves, also the
+    // emulated module's lock, which a Python program there takes.
+    std::shared_ptr<exchange::ModuleLock> emulatedLock;
 };
 
 // Reads the shared options, starts the program again on the emulator when
